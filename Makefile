@@ -1,0 +1,31 @@
+# Moonfold: the everyday commands. Each installs what it needs first.
+PRESET ?= default
+BUILD_DIR := $(if $(filter $(PRESET),default ci),build,build-$(PRESET))
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build play test bench format clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Opens the game window (or, until it exists, shows a computer game as text).
+play: build
+	@scripts/play $(BUILD_DIR) $(ARGS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+bench: build
+	@scripts/bench $(BUILD_DIR)
+
+format:
+	@find src server tools tests bench -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+
+clean:
+	rm -rf build build-debug build-asan
