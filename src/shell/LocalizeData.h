@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace Const {
+// Keys of the bilingual text table; the values are part of the scene configuration.
+enum class LocalizeKey : int32_t {
+    ToRandomMatchButton = 0,
+    ToFriendMatchButton = 1,
+    PutPieceViewTitle = 2,
+    PutPieceViewDescription = 3,
+    OK = 4,
+    FriendMatchViewTitle = 5,
+    FriendMatchViewMakeRoom = 6,
+    FriendMatchViewEnterRoom = 7,
+    StartMatchingTitle = 8,
+    StartMatchingRoomNumber = 9,
+    IngameTurnTick1 = 10,
+    IngameTurnTick2 = 11,
+    IngameToRecordButtonText = 12,
+    IngameToOnemoreBattle = 13,
+    SettingViewTitle = 14,
+    SettingViewBattleCount = 15,
+    SettingViewWin = 16,
+    ResultViewTitle = 17,
+    PieceNameVillager = 18,
+    PieceNameKing = 19,
+    PieceNameNight = 20,
+    PieceNameHunter = 21,
+    PieceNameWolf = 22,
+    PieceNameTeller = 23,
+    ConnectingToServer = 24,
+    FindOpponent = 25,
+    Record = 26,
+    About = 27,
+    HelpAbout = 28,
+    HelpAboutPiece = 29,
+    HelpPiece = 30,
+    HelpKing = 31,
+    HelpWolfHide = 32,
+    HelpWolfOpen = 33,
+    HelpTeller = 34,
+    HelpKnight = 35,
+    HelpHunter = 36,
+    HelpVillager = 37,
+    HelpHandPieceAbout = 38,
+    HelpHandPiece = 39,
+    HelpTime = 40,
+    HelpAboutTime = 41,
+    HelpRepetition = 42,
+    HelpAboutRepetition = 43,
+    PieceNameWolfHide = 44,
+    PieceNameWolfOpen = 45,
+};
+}  // namespace Const
+
+// One entry of the text table.
+struct LocalizeTextModel {
+    std::string text_jp;
+    std::string text_en;
+    LocalizeTextModel(std::string jp, std::string en) : text_jp(std::move(jp)), text_en(std::move(en)) {}
+};
+
+// The fixed bilingual text table. Japanese when the system language is Japanese, English otherwise.
+class LocalizeData {
+public:
+    LocalizeData();
+
+    std::string GetText(Const::LocalizeKey key) const;
+    std::string GetPieceName(int pieceId) const;
+
+    // Asked on every lookup (never cached); answers the system language code such as "ja" or "en-US".
+    // The app points it at the device services; unset means English.
+    static std::function<std::string()> SystemLanguage;
+    static bool IsJapanese();
+
+    std::map<Const::LocalizeKey, LocalizeTextModel> texts;
+};
