@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace Const {
 // Keys of the bilingual text table; the values are part of the scene configuration.
