@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Prefs.h"
+#include "platform/store/Prefs.h"
 
 namespace CLI {
 class App;
@@ -15,23 +15,23 @@ class App;
 // given with --data-dir; --profile NAME selects the sub-folder profiles/NAME, so that two copies of the
 // game on one machine keep two separate players.
 struct DataFolder {
-  struct Options {
-    std::string dataDir;
-    std::string profile;
-  };
+    struct Options {
+        std::string dataDir;
+        std::string profile;
+    };
 
-  // Adds --data-dir DIR and --profile NAME to a command line, so every program accepts them alike.
-  static void AddOptions(CLI::App& app, Options& options);
+    // Adds --data-dir DIR and --profile NAME to a command line, so every program accepts them alike.
+    static void AddOptions(CLI::App& app, Options& options);
 
-  // The data folder the options select (not created here).
-  static std::filesystem::path Resolve(const Options& options);
-  // The default data folder of this user, without options.
-  static std::filesystem::path Default();
+    // The data folder the options select (not created here).
+    static std::filesystem::path Resolve(const Options& options);
+    // The default data folder of this user, without options.
+    static std::filesystem::path Default();
 
-  // Why name cannot be a profile name, or empty when it can: a plain folder name of letters, digits,
-  // '.', '-' and '_', not starting with '.', at most 64 characters.
-  static std::string CheckProfileName(std::string_view name);
+    // Why name cannot be a profile name, or empty when it can: a plain folder name of letters, digits,
+    // '.', '-' and '_', not starting with '.', at most 64 characters.
+    static std::string CheckProfileName(std::string_view name);
 
-  // Opens the settings store of a data folder (its moonfold.db), creating the folder when missing.
-  static std::unique_ptr<Prefs> OpenPrefs(const std::filesystem::path& folder, Prefs::Modes modes = {});
+    // Opens the settings store of a data folder (its moonfold.db), creating the folder when missing.
+    static std::unique_ptr<Prefs> OpenPrefs(const std::filesystem::path& folder, Prefs::Modes modes = {});
 };
