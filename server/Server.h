@@ -1,0 +1,59 @@
+#pragma once
+
+// The room service: WebSocket sessions and the HTTP endpoints /healthz and /metrics on one port, the lobby
+// behind them. The network code lives in Server.cpp and Session.cpp; this header shows none of it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/Lobby.h"
+
+namespace server {
+
+struct ServerSettings {
+    std::string host = "127.0.0.1";
+    uint16_t port = 7350;  // 0: any free port (see Server::Port)
+    int threads = 1;
+    LobbyLimits lobby;
+    size_t maxFrameBytes = 64 * 1024;          // a larger frame is closed with 1009
+    double maxMessagesPerSecond = 50;          // sustained, per connection; above it: 1008
+    double messageBurst = 100;                 // messages a connection may send at once
+    size_t maxSendQueueBytes = 1024 * 1024;    // unsent bytes to one client before it counts as too slow
+    size_t maxConnections = 10000;
+    std::chrono::milliseconds handshakeTimeout{10000};
+    // No byte from a client for this long closes it. The server pings at half of it; a phone whose app
+    // is in the background answers nothing, so this is how long its seat survives.
+    std::chrono::milliseconds idleTimeout{60000};
+    std::chrono::milliseconds shutdownGrace{3000};  // how long Stop waits for closing handshakes
+};
+
+class Server {
+public:
+    explicit Server(ServerSettings settings);
+    ~Server();  // stops the server if it runs
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds, listens and starts the I/O threads. Throws std::system_error when the address cannot be bound.
+    void Start();
+    uint16_t Port() const;  // the bound port, once started
+
+    // Stops accepting, closes every connection with 1001 and returns once the threads have ended.
+    // Safe to call from any thread but the server's own, and more than once.
+    void Stop();
+
+    // Blocks until the server has stopped. Throws what made an I/O thread fail, if anything did.
+    void Wait();
+
+    // The Prometheus text that GET /metrics answers.
+    std::string MetricsText() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace server

@@ -1,0 +1,92 @@
+#pragma once
+
+// What the listener (Server.cpp) and the connections (Session.cpp) share. Not part of the public interface.
+
+#include <array>
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "server/Lobby.h"
+#include "server/Server.h"
+
+namespace server::detail {
+
+// Why a connection ended; each cause is a label of moonfold_closes_total.
+enum class CloseCause {
+    Client,        // the client closed it
+    Dropped,       // the TCP connection broke without a closing handshake
+    Shutdown,      // the server stopped
+    Malformed,     // 1007: not JSON
+    Invalid,       // 1002: not a valid request
+    Binary,        // 1003: a binary frame
+    TooBig,        // 1009: a frame over the limit
+    Rate,          // 1008: too many messages
+    Limit,         // 1008: a property, name or argument limit
+    NotInRoom,     // 1008: a write into a room from outside
+    JoinFailures,  // 1008: too many failed joins by name
+    SlowReader,    // 1008: the send queue overflowed
+    Full,          // 1013: the connection limit was reached
+    Idle,          // no byte within the idle or handshake timeout
+    Error,         // anything else
+    Count
+};
+const char* CauseName(CloseCause cause);
+
+struct Metrics {
+    std::atomic<int64_t> connections{0};  // TCP connections, HTTP or WebSocket
+    std::atomic<int64_t> sessions{0};     // WebSocket sessions
+    std::atomic<uint64_t> accepted{0};
+    std::atomic<uint64_t> httpRequests{0};
+    std::atomic<uint64_t> messagesReceived{0};
+    std::atomic<uint64_t> bytesReceived{0};
+    std::atomic<uint64_t> messagesRelayed{0};  // messages one client's request sent to other clients
+    std::atomic<uint64_t> bytesRelayed{0};
+    std::atomic<uint64_t> messagesSent{0};     // everything written to clients, replies included
+    std::array<std::atomic<uint64_t>, static_cast<size_t>(CloseCause::Count)> closes{};
+    void CountClose(CloseCause cause) { closes[static_cast<size_t>(cause)].fetch_add(1, std::memory_order_relaxed); }
+};
+
+// Something that Stop must end: an HTTP connection or a WebSocket session.
+class Closable {
+public:
+    virtual ~Closable() = default;
+    virtual void Shutdown() = 0;  // from any thread
+};
+
+// The state every connection of one server reaches.
+struct Shared {
+    explicit Shared(ServerSettings s) : settings(std::move(s)), lobby(settings.lobby) {}
+
+    const ServerSettings settings;
+    std::mutex lobbyMutex;
+    Lobby lobby;
+    Metrics metrics;
+    const Clock::time_point origin = Clock::now();
+    std::atomic<bool> stopping{false};
+
+    // The server's 32-bit millisecond counter: it wraps, so clients subtract in 32 bits.
+    int32_t ServerTime() const {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count();
+        return static_cast<int32_t>(static_cast<uint32_t>(ms));
+    }
+
+    void Register(uint64_t id, std::weak_ptr<Closable> closable);
+    void Unregister(uint64_t id);
+    void ShutdownAll();
+    size_t LiveCount();
+
+    std::string MetricsText();
+
+private:
+    std::mutex liveMutex;
+    std::unordered_map<uint64_t, std::weak_ptr<Closable>> live;
+};
+
+// Serves one accepted TCP connection: HTTP requests, or a WebSocket session after an upgrade.
+void StartConnection(const std::shared_ptr<Shared>& shared, boost::asio::ip::tcp::socket socket, uint64_t id);
+
+}  // namespace server::detail

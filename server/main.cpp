@@ -1,0 +1,126 @@
+// moonfold-server: the room service. See docs/operations.md.
+
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <spdlog/spdlog.h>
+#include <thread>
+
+#include "BuildInfo.h"
+#include "server/Server.h"
+
+namespace {
+
+// "HOST:PORT", "[v6]:PORT" or ":PORT" (all interfaces).
+bool ParseListen(const std::string& text, std::string& host, uint16_t& port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) host = "0.0.0.0";
+    try {
+        size_t used = 0;
+        int number = std::stoi(text.substr(colon + 1), &used);
+        if (used != text.size() - colon - 1 || number < 0 || number > 65535) return false;
+        port = static_cast<uint16_t>(number);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    server::ServerSettings s;
+    CLI::App app{"moonfold-server: the Moonfold room service (WebSocket, /healthz and /metrics on one port)"};
+    app.set_version_flag("--version", BuildInfo::Version);
+    std::string listen = "127.0.0.1:7350";
+    std::string logLevel = "info";
+    int joinFailures = s.lobby.joinFailuresPerMinute;
+    double handshakeSeconds = std::chrono::duration<double>(s.handshakeTimeout).count();
+    double idleSeconds = std::chrono::duration<double>(s.idleTimeout).count();
+    app.add_option("--listen", listen, "Address to listen on, HOST:PORT")->capture_default_str();
+    app.add_option("--threads", s.threads, "I/O threads")->capture_default_str()->check(CLI::Range(1, 256));
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, critical or off")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
+    app.add_option("--max-connections", s.maxConnections, "Open connections; more are closed with 1013")
+        ->capture_default_str();
+    app.add_option("--max-frame-bytes", s.maxFrameBytes, "Largest message; a larger one is closed with 1009")
+        ->capture_default_str()
+        ->check(CLI::Range(size_t{256}, size_t{16} << 20));
+    app.add_option("--max-messages-per-second", s.maxMessagesPerSecond,
+                   "Sustained messages per connection; more are closed with 1008")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--message-burst", s.messageBurst, "Messages a connection may send at once")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 1e9));
+    app.add_option("--max-send-queue-bytes", s.maxSendQueueBytes,
+                   "Unsent bytes to one client before it is closed as too slow (1008)")
+        ->capture_default_str();
+    app.add_option("--max-properties", s.lobby.maxProperties, "Keys in one room's property table")
+        ->capture_default_str();
+    app.add_option("--max-key-bytes", s.lobby.maxKeyBytes, "Bytes of a property key")->capture_default_str();
+    app.add_option("--max-value-bytes", s.lobby.maxValueBytes, "Bytes of a string property value")
+        ->capture_default_str();
+    app.add_option("--max-room-name-bytes", s.lobby.maxRoomNameBytes, "Bytes of a room name")->capture_default_str();
+    app.add_option("--max-players-per-room", s.lobby.maxPlayersPerRoom, "Largest room a client may create")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--join-failures-per-minute", joinFailures,
+                   "Failed joins by name one connection may make in a minute; one more is closed with 1008")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--handshake-timeout", handshakeSeconds, "Seconds for the HTTP request and WebSocket handshakes")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 3600.0));
+    app.add_option("--idle-timeout", idleSeconds,
+                   "Seconds without a byte from a client before it is dropped (at least 30: a phone in the "
+                   "background keeps its seat that long)")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 86400.0));
+    CLI11_PARSE(app, argc, argv);
+
+    spdlog::set_level(spdlog::level::from_str(logLevel));
+    if (!ParseListen(listen, s.host, s.port)) {
+        std::fprintf(stderr, "--listen: expected HOST:PORT, got \"%s\"\n", listen.c_str());
+        return 2;
+    }
+    s.lobby.joinFailuresPerMinute = joinFailures;
+    s.handshakeTimeout = std::chrono::milliseconds(static_cast<int64_t>(handshakeSeconds * 1000));
+    s.idleTimeout = std::chrono::milliseconds(static_cast<int64_t>(idleSeconds * 1000));
+    if (idleSeconds < 30) spdlog::warn("--idle-timeout {} s: a phone in the background loses its seat sooner than 30 s",
+                                       idleSeconds);
+
+    // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread blocks them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    server::Server roomService(s);
+    try {
+        roomService.Start();
+    } catch (const std::exception& e) {
+        spdlog::critical("cannot listen on {}: {}", listen, e.what());
+        return 1;
+    }
+    std::thread([&roomService, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        spdlog::info("signal {}: stopping", received);
+        roomService.Stop();
+    }).detach();
+    try {
+        roomService.Wait();
+    } catch (const std::exception& e) {
+        spdlog::critical("room service failed: {}", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// The messages of the room service: JSON text frames, one message per frame, each an object with an
+// "op" field. docs/protocol.md describes every message with an example. The parsers never trust their
+// input: a frame is turned into a message or into an error that says what was wrong.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace wire {
+
+// A room property value: a string or a 32-bit integer.
+using PropertyValue = std::variant<int32_t, std::string>;
+using PropertyTable = std::map<std::string, PropertyValue, std::less<>>;
+
+// The one argument of a remote call.
+using Argument = std::variant<bool, int32_t, std::vector<int32_t>>;
+
+enum class Target { All, Others, Master };
+
+// ---- Requests: client to server ----
+
+// The first message of every connection. Only clients with equal version strings ever meet.
+struct Hello {
+    std::string version;
+    uint32_t t = 0;  // the client's own clock, echoed in the welcome
+};
+struct Ping {
+    uint32_t t = 0;
+};
+struct CreateRoom {
+    std::optional<std::string> name;  // none: the server picks a unique name
+    int32_t maxPlayers = 2;
+    bool visible = true;
+    bool open = true;
+};
+struct JoinRoom {
+    std::string name;
+};
+struct JoinRandomRoom {};
+struct LeaveRoom {};
+// Publishes keys into the room's table; every other member receives them.
+struct SetProperties {
+    PropertyTable properties;
+};
+struct SetOpen {
+    bool open = true;
+};
+struct Call {
+    int32_t object = 0;  // the networked object the call is addressed to
+    std::string method;
+    Target target = Target::All;
+    Argument arg = int32_t{0};
+    bool local = false;  // the sender has already run the call itself (all; master when it is master)
+};
+
+using Request =
+    std::variant<Hello, Ping, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetProperties, SetOpen, Call>;
+
+// ---- Server messages: replies and notices ----
+
+struct Welcome {
+    uint32_t t = 0;          // the hello's t
+    int32_t serverTime = 0;  // the server's millisecond counter when it answered
+};
+struct Pong {
+    uint32_t t = 0;
+    int32_t serverTime = 0;
+};
+struct RoomState {
+    std::string name;
+    int32_t maxPlayers = 2;
+    bool visible = true;
+    bool open = true;
+    int32_t master = 0;            // actor number of the master client
+    std::vector<int32_t> players;  // actor numbers, in joining order
+    PropertyTable properties;
+};
+// This connection is now in a room (after create, join or join random).
+struct Joined {
+    int32_t actor = 0;  // this connection's actor number in the room
+    RoomState room;
+};
+struct Failed {
+    enum class Operation { Create, Join, JoinRandom };
+    Operation operation = Operation::Join;
+    int32_t code = 0;  // wire::ErrorCode
+    std::string message;
+};
+struct Left {};
+struct PlayerEntered {
+    int32_t actor = 0;
+};
+struct PlayerLeft {
+    int32_t actor = 0;
+    int32_t master = 0;  // the master after the leave (the remaining member when the master left)
+};
+struct PropertiesChanged {
+    int32_t sender = 0;
+    PropertyTable properties;
+};
+struct OpenChanged {
+    int32_t sender = 0;
+    bool open = true;
+};
+struct CallNotice {
+    int32_t sender = 0;
+    int32_t object = 0;
+    std::string method;
+    Argument arg = int32_t{0};
+};
+
+using ServerMessage = std::variant<Welcome, Pong, Joined, Failed, Left, PlayerEntered, PlayerLeft,
+                                   PropertiesChanged, OpenChanged, CallNotice>;
+
+// ---- Parsing and encoding ----
+
+struct ParseError {
+    enum class Kind {
+        Malformed,  // not a JSON object
+        Invalid,    // JSON, but not a known message or a field of the wrong type
+    };
+    Kind kind = Kind::Malformed;
+    std::string message;
+};
+
+template <class T>
+struct Parsed {
+    std::optional<T> value;
+    ParseError error;
+    explicit operator bool() const { return value.has_value(); }
+};
+
+Parsed<Request> ParseRequest(std::string_view text);
+Parsed<ServerMessage> ParseServerMessage(std::string_view text);
+
+std::string Encode(const Request& request);
+std::string Encode(const ServerMessage& message);
+
+std::string_view TargetName(Target target);
+
+}  // namespace wire

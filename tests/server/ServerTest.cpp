@@ -1,0 +1,300 @@
+// The room service over real sockets on an ephemeral loopback port: HTTP endpoints, relaying, and what
+// each kind of bad input is answered with. After each bad input another room must still work.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "TestSocket.h"
+#include "net/wire/Codes.h"
+#include "server/EmbeddedServer.h"
+#include "server/Server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::HttpGet;
+using testing_support::TestSocket;
+
+server::ServerSettings TestSettings() {
+    server::ServerSettings s;
+    s.port = 0;
+    s.maxMessagesPerSecond = 100000;
+    s.messageBurst = 100000;
+    s.shutdownGrace = 2000ms;
+    return s;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void Start(server::ServerSettings s = TestSettings()) {
+        service = std::make_unique<server::Server>(s);
+        service->Start();
+        port = service->Port();
+    }
+    void SetUp() override { Start(); }
+    void TearDown() override { service->Stop(); }
+
+    // Two sockets in one room: `a` created it (actor 1, master), `b` joined (actor 2).
+    struct Pair {
+        std::unique_ptr<TestSocket> a, b;
+    };
+    Pair MakePair(const std::string& name) {
+        Pair p{std::make_unique<TestSocket>(port), std::make_unique<TestSocket>(port)};
+        p.a->Hello();
+        p.b->Hello();
+        p.a->Send(wire::CreateRoom{name, 2, false, true});
+        p.a->Expect<wire::Joined>();
+        p.b->Send(wire::JoinRoom{name});
+        EXPECT_EQ(p.b->Expect<wire::Joined>().actor, 2);
+        EXPECT_EQ(p.a->Expect<wire::PlayerEntered>().actor, 2);
+        return p;
+    }
+
+    static void ExpectRelays(Pair& p, int32_t value) {
+        p.a->Send(wire::Call{0, "Probe", wire::Target::Others, value, false});
+        auto call = p.b->Expect<wire::CallNotice>();
+        EXPECT_EQ(call.arg, wire::Argument(value));
+        EXPECT_EQ(call.sender, 1);
+    }
+
+    std::string Metrics() { return HttpGet(port, "/metrics").body; }
+
+    std::unique_ptr<server::Server> service;
+    uint16_t port = 0;
+};
+
+TEST_F(ServerTest, HealthzSaysOkAndMetricsCountRoomsAndRelays) {
+    auto health = HttpGet(port, "/healthz");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok");
+    EXPECT_EQ(HttpGet(port, "/nothing").status, 404);
+
+    auto pair = MakePair("1");
+    ExpectRelays(pair, 5);
+    std::string metrics = Metrics();
+    EXPECT_NE(metrics.find("moonfold_rooms 1\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("moonfold_sessions 2\n"), std::string::npos);
+    EXPECT_NE(metrics.find("# TYPE moonfold_messages_relayed_total counter"), std::string::npos);
+    EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"rate\"} 0"), std::string::npos);
+    EXPECT_NE(metrics.find("process_cpu_seconds_total"), std::string::npos);
+}
+
+TEST_F(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
+    auto pair = MakePair("1");
+    pair.b->SendText(R"({"op":"call","sender":1,"object":0,"method":"ShowResult","target":"others","arg":1})");
+    auto call = pair.a->Expect<wire::CallNotice>();
+    EXPECT_EQ(call.sender, 2);
+    pair.b->SendText(R"({"op":"setProperties","sender":1,"properties":{"MINETimer":5}})");
+    EXPECT_EQ(pair.a->Expect<wire::PropertiesChanged>().sender, 2);
+}
+
+TEST_F(ServerTest, PingsAnswerWithTheServerClock) {
+    TestSocket s(port);
+    s.Send(wire::Ping{123});
+    auto first = s.Expect<wire::Pong>();
+    EXPECT_EQ(first.t, 123u);
+    std::this_thread::sleep_for(20ms);
+    s.Send(wire::Ping{124});
+    auto second = s.Expect<wire::Pong>();
+    EXPECT_GE(static_cast<int32_t>(static_cast<uint32_t>(second.serverTime) - static_cast<uint32_t>(first.serverTime)),
+              20);
+}
+
+struct BadInput {
+    const char* what;
+    bool inRoom;       // sent from a connection that is in a room
+    std::string text;  // empty: see `kind`
+    enum class Kind { Text, Binary, Oversized } kind;
+    uint16_t code;
+};
+
+TEST_F(ServerTest, EachBadInputGetsItsCloseCodeAndOtherRoomsGoOn) {
+    auto bystanders = MakePair("bystanders");
+    const BadInput cases[] = {
+        {"not JSON", false, "{\"op\":", BadInput::Kind::Text, wire::CloseCode::InvalidPayload},
+        {"not an object", false, "[1,2]", BadInput::Kind::Text, wire::CloseCode::InvalidPayload},
+        {"not UTF-8", false, "{\"op\":\"join\",\"name\":\"\xff\xfe\"}", BadInput::Kind::Text,
+         wire::CloseCode::InvalidPayload},
+        {"an unknown op", false, R"({"op":"explode"})", BadInput::Kind::Text, wire::CloseCode::ProtocolError},
+        {"no op", false, R"({"name":"1"})", BadInput::Kind::Text, wire::CloseCode::ProtocolError},
+        {"a number for a name", false, R"({"op":"join","name":5})", BadInput::Kind::Text,
+         wire::CloseCode::ProtocolError},
+        {"a fraction for an int", true, R"({"op":"call","method":"M","target":"all","arg":1.5})",
+         BadInput::Kind::Text, wire::CloseCode::ProtocolError},
+        {"an int over 32 bits", true, R"({"op":"setProperties","properties":{"k":4294967296}})",
+         BadInput::Kind::Text, wire::CloseCode::ProtocolError},
+        {"an unknown target", true, R"({"op":"call","method":"M","target":"everyone","arg":1})",
+         BadInput::Kind::Text, wire::CloseCode::ProtocolError},
+        {"a second hello", false, R"({"op":"hello","version":"Test-1","t":0})", BadInput::Kind::Text,
+         wire::CloseCode::ProtocolError},
+        {"a binary frame", false, "", BadInput::Kind::Binary, wire::CloseCode::UnsupportedData},
+        {"a frame over the limit", false, "", BadInput::Kind::Oversized, wire::CloseCode::MessageTooBig},
+        {"a property write from outside a room", false, R"({"op":"setProperties","properties":{"MINETimer":1}})",
+         BadInput::Kind::Text, wire::CloseCode::PolicyViolation},
+        {"a call from outside a room", false, R"({"op":"call","method":"MovePiece","target":"all","arg":[1,2]})",
+         BadInput::Kind::Text, wire::CloseCode::PolicyViolation},
+        {"a key over the limit", true, "{\"op\":\"setProperties\",\"properties\":{\"" + std::string(65, 'k') + "\":1}}",
+         BadInput::Kind::Text, wire::CloseCode::PolicyViolation},
+    };
+    int probe = 0;
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSocket bad(port);
+        bad.Hello();
+        if (c.inRoom) {
+            bad.Send(wire::CreateRoom{std::nullopt, 2, true, true});
+            bad.Expect<wire::Joined>();
+        }
+        switch (c.kind) {
+            case BadInput::Kind::Text: bad.SendText(c.text); break;
+            case BadInput::Kind::Binary: bad.SendBinary("\x01\x02"); break;
+            case BadInput::Kind::Oversized:
+                bad.SendText(std::string(TestSettings().maxFrameBytes + 1, ' '));
+                break;
+        }
+        auto closed = bad.WaitForClose();
+        EXPECT_EQ(closed.code, c.code) << closed.reason;
+        ExpectRelays(bystanders, ++probe);
+    }
+    std::string metrics = Metrics();
+    EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"too_big\"} 1"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"not_in_room\"} 2"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("moonfold_rooms 1\n"), std::string::npos) << "the bad rooms are gone";
+}
+
+TEST_F(ServerTest, AFloodIsClosedWith1008) {
+    service->Stop();
+    auto s = TestSettings();
+    s.maxMessagesPerSecond = 50;
+    s.messageBurst = 100;
+    Start(s);
+    auto bystanders = MakePair("calm");
+    TestSocket flood(port);
+    flood.Hello();
+    for (int i = 0; i < 400; ++i) flood.Send(wire::Ping{static_cast<uint32_t>(i)});
+    auto closed = flood.WaitForClose();
+    EXPECT_EQ(closed.code, wire::CloseCode::PolicyViolation);
+    EXPECT_NE(closed.reason.find("messages a second"), std::string::npos) << closed.reason;
+    ExpectRelays(bystanders, 1);
+}
+
+TEST_F(ServerTest, GuessingRoomNumbersEndsTheConnection) {
+    TestSocket guesser(port);
+    guesser.Hello();
+    for (int i = 0; i < 10; ++i) {
+        guesser.Send(wire::JoinRoom{std::to_string(10000 + i)});
+        EXPECT_EQ(guesser.Expect<wire::Failed>().code, wire::ErrorCode::RoomDoesNotExist);
+    }
+    guesser.Send(wire::JoinRoom{"10010"});
+    EXPECT_EQ(guesser.WaitForClose().code, wire::CloseCode::PolicyViolation);
+}
+
+// A member that reads nothing cannot make the server hold an unbounded queue for it: it is closed as too
+// slow, its seat is freed, and the sender goes on.
+TEST_F(ServerTest, ASlowReaderIsClosedAndItsRoomGoesOn) {
+    service->Stop();
+    auto s = TestSettings();
+    s.maxSendQueueBytes = 64 * 1024;
+    s.handshakeTimeout = 500ms;
+    Start(s);
+    auto fast = std::make_unique<TestSocket>(port);
+    auto slow = std::make_unique<TestSocket>(port, 4096);
+    fast->Hello();
+    slow->Hello();
+    fast->Send(wire::CreateRoom{"slow", 2, false, true});
+    fast->Expect<wire::Joined>();
+    slow->Send(wire::JoinRoom{"slow"});
+    slow->Expect<wire::Joined>();
+    fast->Expect<wire::PlayerEntered>();
+
+    const std::vector<int32_t> bulk(200, 123456789);  // about 2 KB a message
+    bool freed = false;
+    for (int i = 0; i < 20000 && !freed; ++i) {
+        fast->Send(wire::Call{0, "Bulk", wire::Target::Others, bulk, false});
+        if (i % 100 == 99) {
+            fast->Send(wire::Ping{0});
+            // Either the pong or, once the queue overflowed, the notice that the seat is free.
+            for (;;) {
+                auto m = fast->Read();
+                if (std::holds_alternative<wire::Pong>(m)) break;
+                if (auto* left = std::get_if<wire::PlayerLeft>(&m)) {
+                    EXPECT_EQ(left->actor, 2);
+                    freed = true;
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(freed);
+    std::string metrics = Metrics();
+    EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"slow_reader\"} 1"), std::string::npos) << metrics;
+    auto closed = slow->WaitForClose(20s);
+    EXPECT_TRUE(closed.closed);
+    if (closed.code != 0) {
+        EXPECT_EQ(closed.code, wire::CloseCode::PolicyViolation);
+    }
+    fast->Send(wire::Ping{1});
+    for (int i = 0; i < 100 && fast->Expect<wire::Pong>().t != 1u; ++i) {
+    }
+}
+
+TEST_F(ServerTest, ConnectionsOverTheLimitAreToldToTryAgainLater) {
+    service->Stop();
+    auto s = TestSettings();
+    s.maxConnections = 2;
+    Start(s);
+    TestSocket first(port);
+    TestSocket second(port);
+    first.Hello();
+    second.Hello();
+    TestSocket third(port);
+    EXPECT_EQ(third.WaitForClose().code, wire::CloseCode::TryAgainLater);
+    first.Send(wire::Ping{9});
+    EXPECT_EQ(first.Expect<wire::Pong>().t, 9u);
+}
+
+TEST_F(ServerTest, ASilentClientIsDroppedAfterTheIdleTimeout) {
+    service->Stop();
+    auto s = TestSettings();
+    s.idleTimeout = 300ms;
+    Start(s);
+    auto pair = MakePair("idle");
+    // `b` never reads again, so it cannot answer the server's keep-alive pings; `a` reads and answers.
+    auto left = pair.a->Expect<wire::PlayerLeft>(3s);
+    EXPECT_EQ(left.actor, 2);
+    EXPECT_NE(Metrics().find("moonfold_closes_total{cause=\"idle\"} 1"), std::string::npos);
+}
+
+TEST_F(ServerTest, StopClosesEveryConnectionWith1001) {
+    auto pair = MakePair("1");
+    TestSocket lonely(port);
+    lonely.Hello();
+    std::thread stopper([&] { service->Stop(); });
+    EXPECT_EQ(pair.a->WaitForClose().code, wire::CloseCode::GoingAway);
+    EXPECT_EQ(pair.b->WaitForClose().code, wire::CloseCode::GoingAway);
+    EXPECT_EQ(lonely.WaitForClose().code, wire::CloseCode::GoingAway);
+    stopper.join();
+}
+
+TEST(EmbeddedServerTest, StartsWhenThePortIsFreeAndStepsAsideWhenItIsTaken) {
+    server::EmbeddedServer first;
+    ASSERT_TRUE(first.Start("127.0.0.1", 0));
+    const uint16_t port = first.Port();
+    server::EmbeddedServer second;
+    EXPECT_FALSE(second.Start("127.0.0.1", port));
+    EXPECT_FALSE(second.Running());
+    EXPECT_EQ(HttpGet(port, "/healthz").body, "ok");
+    first.Stop();
+    EXPECT_TRUE(second.Start("127.0.0.1", port)) << "the port is free again";
+}
+
+TEST(EmbeddedServerTest, AGivenServerAddressIsUsedAsItIs) {
+    auto given = server::ChooseRoomService(std::string("ws://example.invalid:9000"));
+    EXPECT_EQ(given.url, "ws://example.invalid:9000");
+    EXPECT_FALSE(given.embedded);
+    auto wrong = server::ChooseRoomService(std::string("http://host:1"));
+    EXPECT_FALSE(wrong.error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+// A bare WebSocket client for tests: sends any frame, good or bad, and reads what the server answers.
+// Every wait has a deadline, so a silent server fails the test instead of hanging it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/wire/Messages.h"
+
+namespace testing_support {
+
+using namespace std::chrono_literals;
+
+struct CloseInfo {
+    bool closed = false;   // the connection ended
+    uint16_t code = 0;     // the close code, 0 when the TCP connection just broke
+    std::string reason;
+};
+
+class TestSocket {
+public:
+    // Connects and opens the WebSocket; `receiveBuffer` > 0 shrinks the socket's receive buffer first.
+    explicit TestSocket(uint16_t port, int receiveBuffer = 0);
+    ~TestSocket();
+
+    void SendText(const std::string& text);
+    void SendBinary(const std::string& data);
+    void Send(const wire::Request& request) { SendText(wire::Encode(request)); }
+
+    // The next text message, or nothing when the connection closed (see Closed()) or time ran out.
+    std::optional<std::string> ReadText(std::chrono::milliseconds timeout = 5s);
+    // The next message parsed; fails the test when none comes or it does not parse.
+    wire::ServerMessage Read(std::chrono::milliseconds timeout = 5s);
+    template <class M>
+    M Expect(std::chrono::milliseconds timeout = 5s);
+
+    // Reads and drops messages until the server closes the connection.
+    CloseInfo WaitForClose(std::chrono::milliseconds timeout = 10s);
+    const CloseInfo& Closed() const { return closeInfo; }
+
+    // hello, then the welcome.
+    void Hello(const std::string& version = "Test-1");
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    CloseInfo closeInfo;
+};
+
+// One GET on a fresh connection: status code and body.
+struct HttpAnswer {
+    int status = 0;
+    std::string body;
+};
+HttpAnswer HttpGet(uint16_t port, const std::string& target);
+
+}  // namespace testing_support
+
+#include "TestSocket.inl"
