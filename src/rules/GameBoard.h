@@ -115,6 +115,8 @@ class GameBoard {
     std::vector<std::unique_ptr<Piece>> myHands;
     std::vector<std::unique_ptr<Piece>> otherHands;
     int32_t selectedHandButtonIndex = -1;
+    // The callbacks are raised from inside a move or drop, before it has finished: a handler may read the
+    // board but must not change or destroy it.
     // Raised when a King is captured; true when the capturing side is myType.
     std::function<void(bool)> OnTakeKing;
     // Raised when a position occurs for the fourth time.
