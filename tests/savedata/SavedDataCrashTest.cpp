@@ -59,8 +59,8 @@ TEST_F(SavedDataCrash, RecordAndHistoryHoldTheirPreviousOrNewValueAfterAKill) {
     int killsAfterWrites = 0;
     constexpr int Kills = 55;
     for (int kill = 0; kill < Kills; ++kill) {
-        const auto child =
-            storetest::KillAfter([&](int fd) { return Player(folder.path, fd); }, delayMicros(random));
+        const auto child = storetest::KillAfter([&](int fd) { return Player(folder.path, fd); },
+                                                delayMicros(random), kill % 2 == 1);
         ASSERT_TRUE(child.killedBySigkill) << "the player ended by itself before kill " << kill;
         for (const auto& line : child.lines) {
             const long value = std::stol(line.substr(line.find(' ') + 1));
@@ -99,7 +99,8 @@ TEST_F(SavedDataCrash, RecordAndHistoryHoldTheirPreviousOrNewValueAfterAKill) {
         EXPECT_FALSE(prefs->HasKey("Develop-Stats-Unreadable"));
         EXPECT_FALSE(prefs->HasKey("Develop-MatchResult-Unreadable"));
     }
-    EXPECT_GE(killsAfterWrites, Kills / 2) << "too few kills landed while the player was saving";
+    // Every second kill waits for the first save, so at least half of them land among saves.
+    EXPECT_GE(killsAfterWrites, Kills / 2);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST(PrefsCrash, EveryKeyHoldsItsPreviousOrNewValueAfterAKill) {
     int killsAfterWrites = 0;
     constexpr int Kills = 60;
     for (int kill = 0; kill < Kills; ++kill) {
-        const auto child =
-            storetest::KillAfter([&](int fd) { return Writer(file, fd); }, delayMicros(random));
+        const auto child = storetest::KillAfter([&](int fd) { return Writer(file, fd); }, delayMicros(random),
+                                                kill % 2 == 1);
         ASSERT_TRUE(child.killedBySigkill) << "the writer ended by itself before kill " << kill;
         for (const auto& line : child.lines) {
             const int key = std::stoi(line.substr(0, line.find(' ')));
@@ -95,7 +95,8 @@ TEST(PrefsCrash, EveryKeyHoldsItsPreviousOrNewValueAfterAKill) {
             committed[key] = stored;
         }
     }
-    EXPECT_GE(killsAfterWrites, Kills / 2) << "too few kills landed while the writer was writing";
+    // Every second kill waits for the first write, so at least half of them land among writes.
+    EXPECT_GE(killsAfterWrites, Kills / 2);
     for (const auto& entry : std::filesystem::directory_iterator(folder.path))
         EXPECT_FALSE(entry.path().filename().string().starts_with("moonfold.db.unreadable")) << entry.path();
 }

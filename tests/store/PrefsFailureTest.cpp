@@ -143,8 +143,8 @@ TEST(PrefsFailure, AReadOnlyFolderKeepsTheFileAndServesItsDataFromMemory) {
         if (prefs->GetString("Develop-Stats") != "new record") return 14;
         return 0;
     });
-    EXPECT_EQ(status, 0)
-        << "10 no rights drop, 11 not in memory, 12 unclear message, 13 old data lost, 14 no write";
+    if (status == 10) GTEST_SKIP() << "root rights cannot be dropped here, so file permissions do not apply";
+    EXPECT_EQ(status, 0) << "11 not in memory, 12 unclear message, 13 old data lost, 14 no write";
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_TRUE(MovedAside(data).empty());
 }

@@ -82,9 +82,11 @@ struct KilledChild {
     bool killedBySigkill = false;
 };
 
-// Forks a child that runs body(reportFd) (body should loop until killed), kills it with SIGKILL after
-// delayMicros and returns the lines it reported.
-inline KilledChild KillAfter(const std::function<int(int reportFd)>& body, long delayMicros) {
+// Forks a child that runs body(reportFd) (body should loop until killed) and kills it with SIGKILL
+// delayMicros after the fork, or, with afterFirstLine, delayMicros after its first report, so that the
+// kill lands while it writes however slow the build is. Returns the lines it reported.
+inline KilledChild KillAfter(const std::function<int(int reportFd)>& body, long delayMicros,
+                             bool afterFirstLine = false) {
     int ends[2];
     if (pipe(ends) != 0) std::abort();
     std::fflush(nullptr);
@@ -94,14 +96,19 @@ inline KilledChild KillAfter(const std::function<int(int reportFd)>& body, long 
         _exit(body(ends[1]));
     }
     close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    if (afterFirstLine) {
+        for (ssize_t n;
+             text.find('\n') == std::string::npos && (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+    }
     usleep(static_cast<useconds_t>(delayMicros));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     KilledChild result;
     result.killedBySigkill = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    std::string text;
-    char buffer[4096];
     for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(n));
     close(ends[0]);
