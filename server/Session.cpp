@@ -256,7 +256,8 @@ private:
             spdlog::info("closing connection {} ({}): {} {}", id, remote, code, reason);
         }
         closeReason = websocket::close_reason(static_cast<websocket::close_code>(code), reason.substr(0, 120));
-        LeaveLobby();
+        // At shutdown everyone is closed: telling a player that the other left would hand it a win.
+        LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
         DropQueued();  // a write in flight must finish before the close frame can go
         if (!writing) return StartClose();
         // A client that reads nothing never lets that write finish: give it the handshake time, then cut.
@@ -306,13 +307,14 @@ private:
         }
     }
 
-    void LeaveLobby() {
+    void LeaveLobby(bool tellOthers = true) {
         if (leftLobby) return;
         leftLobby = true;
         {
             std::lock_guard lock(shared->lobbyMutex);
             shared->lobby.Remove(*this, outbox);
         }
+        if (!tellOthers) outbox.clear();
         SendOutbox();
     }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
 #include <thread>
 
 #include "TestSocket.h"
@@ -295,6 +300,41 @@ TEST(EmbeddedServerTest, AGivenServerAddressIsUsedAsItIs) {
     EXPECT_FALSE(given.embedded);
     auto wrong = server::ChooseRoomService(std::string("http://host:1"));
     EXPECT_FALSE(wrong.error.empty());
+}
+
+// The program itself: it answers /healthz on the address it was given and ends with 0 on SIGTERM.
+TEST(ServerProgramTest, ServesUntilSigtermThenExitsCleanly) {
+    uint16_t port = 0;
+    {
+        boost::asio::io_context context;
+        boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        port = probe.local_endpoint().port();
+    }
+    const std::string listen = "127.0.0.1:" + std::to_string(port);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(MOONFOLD_SERVER_PROGRAM, "moonfold-server", "--listen", listen.c_str(), "--log-level", "warn",
+              "--threads", "2", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool healthy = false;
+    for (int i = 0; i < 500 && !healthy; ++i) {
+        try {
+            healthy = HttpGet(port, "/healthz").body == "ok";
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    EXPECT_TRUE(healthy);
+    TestSocket player(port);
+    player.Hello();
+    kill(child, SIGTERM);
+    EXPECT_EQ(player.WaitForClose().code, wire::CloseCode::GoingAway);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
