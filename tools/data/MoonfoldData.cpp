@@ -1,8 +1,10 @@
 // moonfold-data: shows, backs up and restores the saved data of a data folder.
 //   moonfold-data [--data-dir DIR] [--profile NAME] dump | export FILE | import FILE
+//                 | add-sample-games N [--seed S] [--environment NAME]
 // dump and export only read the store file; import writes every value of the backup in one transaction
-// (keys that are not in the backup are kept). Close the game before importing: a running game keeps
-// its record in memory and writes it back at its next save.
+// (keys that are not in the backup are kept); add-sample-games appends N games of the computer players
+// to the saved history (which keeps the ten newest). Close the game before importing or adding: a
+// running game keeps its record and history in memory and writes them back at its next save.
 
 #include <spdlog/spdlog.h>
 
@@ -13,7 +15,10 @@
 #include <iterator>
 
 #include "Backup.h"
+#include "SampleGames.h"
 #include "platform/store/DataFolder.h"
+#include "records/data/MatchResult.h"
+#include "records/data/SaveKeys.h"
 
 namespace {
 
@@ -93,6 +98,19 @@ int Import(const std::filesystem::path& folder, const std::filesystem::path& sou
     return 0;
 }
 
+int AddSampleGames(const std::filesystem::path& folder, int count, uint64_t seed) {
+    Prefs::SetShared(DataFolder::OpenPrefs(folder));
+    if (Prefs::Shared().IsInMemory()) return Fail("the data folder cannot be written; nothing added");
+    MatchResult::Initialize();
+    for (int i = 0; i < count; ++i) MatchResult::Add(SampleGames::Play(seed + static_cast<uint64_t>(i)));
+    MatchResult::Save();
+    if (Prefs::Shared().IsInMemory()) return Fail("writing the data folder failed; nothing added");
+    std::cout << "Added " << count << " sample games (seeds " << seed << " to " << seed + count - 1 << ") to "
+              << folder.string() << " under " << Const::SaveKeys::MatchResult() << "; the history holds "
+              << MatchResult::Logs().size() << " games\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,10 +129,26 @@ int main(int argc, char** argv) {
     importCommand->add_option("FILE", importFile, "Backup file to read")
         ->required()
         ->check(CLI::ExistingFile);
+    int sampleCount = 0;
+    uint64_t sampleSeed = 1;
+    std::string environment(Const::EnvironmentName(Const::BuildEnvironment()));
+    auto* samplesCommand =
+        app.add_subcommand("add-sample-games", "Add games of the computer players to the saved history");
+    samplesCommand->add_option("N", sampleCount, "Number of games to add")->required()->check(CLI::Range(1, 1000));
+    samplesCommand->add_option("--seed", sampleSeed, "Seed of the first game; game i uses seed + i")
+        ->capture_default_str();
+    samplesCommand
+        ->add_option("--environment", environment, "Environment whose saved keys get the games")
+        ->check(CLI::IsMember({"Develop", "Staging", "Production"}))
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     const auto folder = DataFolder::Resolve(folderOptions);
     if (dump->parsed()) return Dump(folder);
     if (exportCommand->parsed()) return Export(folder, exportFile);
+    if (samplesCommand->parsed()) {
+        Const::SetCurrentEnvironment(*Const::ParseEnvironment(environment));
+        return AddSampleGames(folder, sampleCount, sampleSeed);
+    }
     return Import(folder, importFile);
 }

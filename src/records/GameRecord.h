@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/rating/Result.h"
+#include "rules/GameBoard.h"
+#include "rules/GameLog.h"
+
+// The replay of one finished game on a board of its own (type RECORD, no outward effects): the game's
+// entries are applied one by one through the board's moves and drops, and undone by the inverse steps
+// below, which use what each Move entry says about the piece it met.
+class GameRecord {
+  public:
+    // The leading entries (the two starting layouts) applied at once when the replay opens.
+    static constexpr int32_t startIndex = 12;
+
+    // The replay of `log`, opened: a board for the local player's side with the twelve layout entries
+    // applied. Refused, with the reason, when the game has fewer than twelve entries or an entry does not
+    // fit the position it would be applied to (a saved value the board cannot replay); such a game would
+    // otherwise break the board in the middle of a step.
+    static Result<GameRecord> Open(const GameLog& log);
+
+    // Whether the back and forward buttons act: back while an entry after the layouts is shown, forward
+    // while an entry follows.
+    bool CanBack() const { return index >= startIndex; }
+    bool CanForward() const { return index <= EntryCount() - 2; }
+    // The two buttons: counter, then the board. Nothing happens when the button would not act.
+    void Back();
+    void Forward();
+
+    // Applies the entry after `index` and moves on to it.
+    void ForwardBoard();
+    // Undoes the entry at `index` and moves back before it.
+    void BackBoard();
+    // Undoes a Move entry.
+    void RevertMove(const Log& entry);
+    // Undoes a Move entry that captured a piece: the mover steps back, the captured piece returns and
+    // leaves the capturing side's hand.
+    void RevertMoveAndHand(const Log& entry);
+    // The move counter: one up for the forward button, one down for the back button.
+    void UpdateHandText(bool isNext);
+
+    // The counters under the two buttons: handIndex and handIndex + 1, each followed by "手目".
+    std::string BackHandText() const;
+    std::string NextHandText() const;
+
+    const GameLog& gameLog() const { return _gameLog; }
+    int32_t EntryCount() const { return static_cast<int32_t>(_gameLog.logs.size()); }
+    // The entry shown now (the one at `index`).
+    const Log& CurrentEntry() const { return _gameLog.logs.at(static_cast<size_t>(index)); }
+    // The local player's side: MINE when he moved first.
+    Cell::PIECE_TYPE myType() const { return gameBoard->myType; }
+
+    std::unique_ptr<GameBoard> gameBoard;
+    // Position in the game of the last applied entry; -1 before any.
+    int32_t index = -1;
+    // The move counter shown in the labels.
+    int32_t handIndex = 0;
+
+  private:
+    explicit GameRecord(GameLog log);
+
+    GameLog _gameLog;
+    // The hand pieces taken by the drops replayed so far, by entry position, for stepping back.
+    std::vector<std::unique_ptr<Piece>> _dropped;
+};
+
+// A clock value of the replay as "mm:ss": a count-down value (negative) is shown as time + 10, cut down
+// to whole seconds; 97.25 is "01:37", -3.5 is "00:06". Nothing below "00:00".
+std::string FormatRecordClock(float time);

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "records/GameRecord.h"
+#include "SampleGames.h"
+
+namespace {
+
+using Side = Cell::PIECE_TYPE;
+constexpr Side MINE = Side::MINE;
+constexpr Side OPP = Side::OPPONENT;
+
+// The position as rows of cells (upper case for side MINE, lower case for side OPPONENT, "*" after a
+// revealed Wolf, "." for an empty cell), then the two hands of the board, oldest first.
+std::string Diagram(const GameBoard& board) {
+    static constexpr char letters[] = "VKNHWT";
+    auto letter = [](int32_t id, Side side) {
+        char c = id >= 0 && id < 6 ? letters[id] : '?';
+        return side == OPP ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    std::string text;
+    for (int32_t i = 0; i < 15; ++i) {
+        const Cell& cell = board.GetCellByIndex(i);
+        if (cell.IsEmpty()) {
+            text += '.';
+        } else {
+            text += letter(cell.id, cell.currentType);
+            const Piece* piece = board.GetPieceByCellsIndex(i);
+            if (piece != nullptr && piece->isShowing) text += '*';
+        }
+        text += i % 3 == 2 ? '\n' : ' ';
+    }
+    for (Side side : {board.myType, OtherSide(board.myType)}) {
+        text += side == board.myType ? "my hand:" : "other hand:";
+        for (const auto& piece : board.HandOf(side)) text += std::string(" ") + letter(piece->id, side);
+        text += '\n';
+    }
+    return text;
+}
+
+// Layouts by cell: `mine` for cells 9-14 (side MINE), `opponent` for cells 0-5 (side OPPONENT), in the
+// kind letters V K N H W T.
+GameLog Game(bool isFirstHand, const std::string& mine, const std::string& opponent) {
+    static const std::string letters = "VKNHWT";
+    GameLog log(isFirstHand, PlayerStats());
+    for (int32_t i = 0; i < 6; ++i) {
+        log.AddLog(Log::New(static_cast<int32_t>(letters.find(mine[static_cast<size_t>(i)])), 9 + i, MINE, 120));
+    }
+    for (int32_t i = 0; i < 6; ++i) {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(opponent[static_cast<size_t>(i)])));
+        log.AddLog(Log::New(static_cast<int32_t>(letters.find(letter)), i, OPP, 120));
+    }
+    return log;
+}
+
+Log M(Side side, int32_t pieceID, int32_t from, int32_t to, int32_t toPieceID = -1, int32_t toPieceVisible = 0,
+      float time = 100) {
+    return Log::Move(pieceID, toPieceID, from, to, toPieceVisible, side, time);
+}
+Log P(Side side, int32_t pieceID, int32_t cell, int32_t handPosition, float time = 100) {
+    return Log::Put(pieceID, cell, handPosition, side, time);
+}
+
+GameRecord Opened(const GameLog& log) {
+    Result<GameRecord> record = GameRecord::Open(log);
+    if (!record) throw std::runtime_error("the replay refused the game: " + record.Error());
+    return std::move(record).Value();
+}
+
+// Wolves, captures and drops, played by the first-hand player (myType MINE):
+//   1 N 11-8   2 v 4-7   3 N 8-5 attacks the hidden Wolf, which takes it   4 w 5-8 (revealed)
+//   5 K 10-11  6 n dropped on 4   7 K 11-8 takes the revealed Wolf   8 v 7-10   9 K 8-4 takes n
+//   10 t 2-5   11 the Wolf (hand position 0 of two) dropped on 7
+GameLog WolfGame() {
+    GameLog log = Game(true, "VKNHWT", "hktnvw");
+    for (const Log& entry : {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0, 97.25f), M(OPP, 4, 5, 8),
+                             M(MINE, 1, 10, 11), P(OPP, 2, 4, 0), M(MINE, 1, 11, 8, 4, 1), M(OPP, 0, 7, 10),
+                             M(MINE, 1, 8, 4, 2, 0), M(OPP, 5, 2, 5, -1, 0, -3.5f), P(MINE, 4, 7, 0, -0.25f)}) {
+        log.AddLog(entry);
+    }
+    return log;
+}
+
+TEST(GameRecord, OpensWithTheTwelveLayoutPiecesAndTheCountersAtZeroAndOne) {
+    GameRecord record = Opened(WolfGame());
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n v w\n"
+              ". . .\n"
+              "V K N\n"
+              "H W T\n"
+              "my hand:\nother hand:\n");
+    EXPECT_EQ(record.index, 11);
+    EXPECT_EQ(record.BackHandText(), "0手目");
+    EXPECT_EQ(record.NextHandText(), "1手目");
+    EXPECT_FALSE(record.CanBack());
+    EXPECT_TRUE(record.CanForward());
+    EXPECT_EQ(record.gameBoard->boardType, GameBoard::BoardType::RECORD);
+}
+
+TEST(GameRecord, SteppingBackOverAWolfsDefenceBringsTheAttackerBackAndHidesTheWolf) {
+    GameRecord record = Opened(WolfGame());
+    for (int i = 0; i < 3; ++i) record.Forward();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n . w*\n"
+              ". v .\n"
+              "V K .\n"
+              "H W T\n"
+              "my hand:\nother hand: n\n");
+    record.Back();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n . w\n"
+              ". v N\n"
+              "V K .\n"
+              "H W T\n"
+              "my hand:\nother hand:\n");
+    EXPECT_EQ(record.BackHandText(), "2手目");
+    EXPECT_EQ(record.NextHandText(), "3手目");
+}
+
+TEST(GameRecord, SteppingBackOverTheCaptureOfARevealedWolfReturnsItRevealed) {
+    GameRecord record = Opened(WolfGame());
+    for (int i = 0; i < 7; ++i) record.Forward();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n n .\n"
+              ". v K\n"
+              "V . .\n"
+              "H W T\n"
+              "my hand: W\nother hand:\n");
+    record.Back();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n n .\n"
+              ". v w*\n"
+              "V . K\n"
+              "H W T\n"
+              "my hand:\nother hand:\n");
+}
+
+TEST(GameRecord, SteppingBackOverADropPutsThePieceBackWhereItWasTakenFromTheHand) {
+    GameRecord record = Opened(WolfGame());
+    for (int i = 0; i < 11; ++i) record.Forward();
+    EXPECT_FALSE(record.CanForward());
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k .\n"
+              "n K t\n"
+              ". W .\n"
+              "V v .\n"
+              "H W T\n"
+              "my hand: N\nother hand:\n");
+    EXPECT_FALSE(record.gameBoard->GetPieceByCellsIndex(7)->isShowing) << "a dropped Wolf is hidden";
+    record.Back();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k .\n"
+              "n K t\n"
+              ". . .\n"
+              "V v .\n"
+              "H W T\n"
+              "my hand: W N\nother hand:\n");
+    // Stepping back over the earlier drop of the opponent returns his Night to his hand.
+    for (int i = 0; i < 5; ++i) record.Back();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n . .\n"
+              ". v w*\n"
+              "V . K\n"
+              "H W T\n"
+              "my hand:\nother hand: n\n");
+}
+
+TEST(GameRecord, SteppingBackOverATellersUnmaskingReturnsTheWolfHidden) {
+    // A second-hand player's game (myType OPPONENT): his Teller takes the first-hand player's hidden Wolf.
+    GameLog log = Game(false, "WKNHVT", "hkntvw");
+    for (const Log& entry : {M(MINE, 2, 11, 8), M(OPP, 5, 3, 6), M(MINE, 2, 8, 7), M(OPP, 5, 6, 9, 4, 0)}) {
+        log.AddLog(entry);
+    }
+    GameRecord record = Opened(log);
+    EXPECT_EQ(record.myType(), OPP);
+    for (int i = 0; i < 4; ++i) record.Forward();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k n\n"
+              ". v w\n"
+              ". N .\n"
+              "t K .\n"
+              "H V T\n"
+              "my hand: w\nother hand:\n");
+    EXPECT_FALSE(record.gameBoard->myHands[0]->isShowing);
+    record.Back();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k n\n"
+              ". v w\n"
+              "t N .\n"
+              "W K .\n"
+              "H V T\n"
+              "my hand:\nother hand:\n");
+}
+
+TEST(GameRecord, SteppingBackOverARevealedWolfsAttackOnAHiddenWolfBringsTheAttackerBackRevealed) {
+    // The opponent's Wolf, revealed by the Night's attack, attacks the first-hand player's hidden Wolf
+    // and is taken by it.
+    GameLog log = Game(true, "VKNHWT", "hktnvw");
+    for (const Log& entry : {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), M(OPP, 4, 5, 8),
+                             M(MINE, 0, 9, 6), M(OPP, 4, 8, 11), M(MINE, 1, 10, 7, 0, 0), M(OPP, 4, 11, 13, 4, 0)}) {
+        log.AddLog(entry);
+    }
+    GameRecord record = Opened(log);
+    for (int i = 0; i < 8; ++i) record.Forward();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n . .\n"
+              "V K .\n"
+              ". . .\n"
+              "H W* T\n"
+              "my hand: V W\nother hand: n\n");
+    record.Back();
+    EXPECT_EQ(Diagram(*record.gameBoard),
+              "h k t\n"
+              "n . .\n"
+              "V K .\n"
+              ". . w*\n"
+              "H W T\n"
+              "my hand: V\nother hand: n\n");
+}
+
+TEST(GameRecord, TheButtonsStopAtTheOpeningAndAtTheLastEntry) {
+    GameRecord record = Opened(WolfGame());
+    record.Back();
+    EXPECT_EQ(record.index, 11);
+    EXPECT_EQ(record.handIndex, 0);
+    for (int i = 0; i < 20; ++i) record.Forward();
+    EXPECT_EQ(record.index, 22);
+    EXPECT_EQ(record.BackHandText(), "11手目");
+    EXPECT_EQ(record.NextHandText(), "12手目");
+}
+
+TEST(GameRecord, AWholeGameForwardsThenBackReturnsEveryPositionAndEndsWithEmptyHands) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        const GameLog log = SampleGames::Play(seed);
+        GameRecord record = Opened(log);
+        const int32_t moves = record.EntryCount() - GameRecord::startIndex;
+        std::vector<std::string> seen{Diagram(*record.gameBoard)};
+        for (int32_t i = 0; i < moves; ++i) {
+            ASSERT_TRUE(record.CanForward());
+            record.Forward();
+            seen.push_back(Diagram(*record.gameBoard));
+        }
+        EXPECT_FALSE(record.CanForward()) << "seed " << seed;
+        EXPECT_EQ(record.BackHandText(), std::to_string(moves) + "手目");
+        for (int32_t i = moves; i > 0; --i) {
+            ASSERT_TRUE(record.CanBack());
+            record.Back();
+            ASSERT_EQ(Diagram(*record.gameBoard), seen[static_cast<size_t>(i - 1)]) << "seed " << seed << ", move " << i;
+        }
+        EXPECT_FALSE(record.CanBack());
+        EXPECT_TRUE(record.gameBoard->myHands.empty());
+        EXPECT_TRUE(record.gameBoard->otherHands.empty());
+        EXPECT_EQ(record.BackHandText(), "0手目");
+        // Forwards again, the game is the same.
+        for (int32_t i = 1; i <= moves; ++i) {
+            record.Forward();
+            ASSERT_EQ(Diagram(*record.gameBoard), seen[static_cast<size_t>(i)]) << "seed " << seed << ", move " << i;
+        }
+    }
+}
+
+TEST(GameRecord, RefusesAGameThatDoesNotFitTheBoard) {
+    struct Case {
+        const char* what;
+        std::vector<Log> moves;  // after the two layouts of WolfGame
+        size_t keepLayoutEntries = 12;
+    };
+    const std::vector<Case> cases = {
+        {"no entries at all", {}, 0},
+        {"only eleven layout entries", {}, 11},
+        {"a step from an empty cell", {M(MINE, 2, 6, 3)}},
+        {"a step onto a cell of the mover", {M(MINE, 1, 10, 11, 2, 0)}},
+        {"a step onto a piece the entry does not name", {M(MINE, 0, 9, 6), M(OPP, 2, 3, 6, -1, 0)}},
+        {"a step naming a piece on an empty cell", {M(MINE, 0, 9, 6, 1, 0)}},
+        {"a step whose revealed flag is wrong", {M(MINE, 0, 9, 6), M(OPP, 2, 3, 6, 0, 1)}},
+        {"a step of a piece of another kind", {M(MINE, 5, 9, 6)}},
+        {"a step off the board", {M(MINE, 0, 9, -3)}},
+        {"a step with three indexes", {Log(Log::LogType::Move, 0, {9, 6, -1}, MINE, 100)}},
+        {"a drop from an empty hand", {P(MINE, 2, 6, 0)}},
+        {"a drop onto an occupied cell", {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), P(OPP, 2, 7, 0)}},
+        {"a drop of a kind the hand does not hold there",
+         {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), P(OPP, 3, 4, 0)}},
+        {"a layout piece of kind 7", {Log::New(7, 6, MINE, 120)}},
+        {"a layout piece off the board", {Log::New(0, 15, MINE, 120)}},
+        {"an entry of no side", {M(Side::NONE, 0, 9, 6)}},
+        {"an entry of an unknown type", {Log(static_cast<Log::LogType>(3), 0, {9, 6}, MINE, 100)}},
+    };
+    const GameLog full = WolfGame();
+    for (const Case& c : cases) {
+        GameLog log(true, PlayerStats());
+        for (size_t i = 0; i < c.keepLayoutEntries; ++i) log.AddLog(full.logs[i]);
+        for (const Log& entry : c.moves) log.AddLog(entry);
+        const Result<GameRecord> record = GameRecord::Open(log);
+        EXPECT_FALSE(record.IsOk()) << c.what;
+        EXPECT_FALSE(record.Error().empty()) << c.what;
+    }
+}
+
+TEST(GameRecord, ClockLabelsShowMinutesAndSecondsWithTheCountDownAsTimePlusTen) {
+    struct Case {
+        float time;
+        const char* label;
+    };
+    for (const Case& c : {Case{120, "02:00"}, Case{97.25f, "01:37"}, Case{60, "01:00"}, Case{59.99f, "00:59"},
+                          Case{0, "00:00"}, Case{-3.5f, "00:06"}, Case{-0.25f, "00:09"}, Case{-10, "00:00"},
+                          Case{-12, "00:00"}}) {
+        EXPECT_EQ(FormatRecordClock(c.time), c.label) << c.time;
+    }
+}
+
+}  // namespace
