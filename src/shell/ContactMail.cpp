@@ -1,0 +1,35 @@
+#include "shell/ContactMail.h"
+
+namespace {
+
+bool StaysAsIs(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' ||
+           c == '.' || c == '_';
+}
+
+}  // namespace
+
+std::string FormEscape(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size() * 3);
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (StaysAsIs(c)) {
+            escaped += ch;
+        } else if (c == ' ') {
+            escaped += '+';
+        } else {
+            escaped += '%';
+            escaped += hex[c >> 4];
+            escaped += hex[c & 0x0F];
+        }
+    }
+    return escaped;
+}
+
+std::string ContactMailAddress(std::string_view address, std::string_view version, std::string_view platform) {
+    const std::string subject = "Moonfoldお問い合わせ";
+    const std::string body = "\n\nversion_" + std::string(version) + "\nPlatform_" + std::string(platform);
+    return "mailto:" + std::string(address) + "?subject=" + FormEscape(subject) + "&body=" + FormEscape(body);
+}
