@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace platform {
+
+class Fonts;
+
+// A picture by path ("Piece/King", "UserIcon/icon3"), held as a texture. `density` is pixels per layout unit
+// (pictures are drawn at twice their display size for crisp edges); `border` marks the edges that stay
+// unscaled when the picture is drawn sliced (nine patches), in layout units.
+struct Picture {
+    std::string path;
+    SDL_Texture* texture = nullptr;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    float density = 1;
+    Padding border;
+
+    Vec2 Size() const {
+        return {static_cast<float>(pixelWidth) / density, static_cast<float>(pixelHeight) / density};
+    }
+};
+
+// Every picture of the app, drawn in code at start-up (see PictureArt.cpp) and cached as textures.
+class Pictures {
+  public:
+    Pictures(SDL_Renderer* renderer, Fonts& fonts);
+    ~Pictures();
+    Pictures(const Pictures&) = delete;
+    Pictures& operator=(const Pictures&) = delete;
+
+    // The picture at `path`, or null (logged once per path) when there is none.
+    const Picture* Get(std::string_view path) const;
+    bool Has(std::string_view path) const;
+    std::vector<std::string> Paths() const;
+    // Adds (or replaces) a picture made from a surface; the surface stays the caller's.
+    const Picture& Add(std::string path, SDL_Surface* surface, float density = 1, Padding border = {});
+
+  private:
+    SDL_Renderer* renderer_;
+    std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
+    mutable std::map<std::string, bool, std::less<>> reportedMissing_;
+};
+
+}  // namespace platform

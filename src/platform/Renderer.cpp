@@ -1,0 +1,166 @@
+#include "platform/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/Node.h"
+#include "platform/Pictures.h"
+#include "platform/Scene.h"
+#include "platform/widgets/Group.h"
+
+namespace platform {
+
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+    SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(white, nullptr, 0xFFFFFFFFu);
+    white_ = SDL_CreateTextureFromSurface(sdl_, white);
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(white);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+    if (white_) SDL_DestroyTexture(white_);
+}
+
+void Renderer::SetViewport(int pixelWidth, int pixelHeight, Vec2 canvasSize) {
+    pixelWidth_ = pixelWidth;
+    pixelHeight_ = pixelHeight;
+    canvasSize_ = canvasSize;
+    scale_ = std::min(static_cast<float>(pixelWidth) / canvasSize.x,
+                      static_cast<float>(pixelHeight) / canvasSize.y);
+}
+
+void Renderer::DrawScene(Scene& scene, Color background) {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    clipStack_.clear();
+    SDL_SetRenderDrawColor(sdl_, background.R8(), background.G8(), background.B8(), 255);
+    SDL_RenderClear(sdl_);
+    DrawNode(scene.Root(), scene.CanvasRect(), Affine{}, 1);
+}
+
+void Renderer::DrawNode(Node& node, const Rect& parentRect, const Affine& parentToCanvas, float opacity) {
+    if (!node.ActiveInHierarchy()) return;
+    if (const Group* group = node.GetGroup(); group && group->IsEnabled()) opacity *= group->Alpha();
+    if (opacity <= 0) return;
+    const Rect rect = node.LocalRectIn(parentRect);
+    const Affine toCanvas = parentToCanvas * node.LocalToParentIn(parentRect);
+
+    bool clips = false;
+    for (const auto& c : node.components_) {
+        if (!c->IsActiveAndEnabled()) continue;
+        transform_ = toCanvas;
+        nodeRect_ = rect;
+        opacity_ = opacity;
+        c->Draw(*this);
+        clips = clips || c->ClipsChildren();
+    }
+    if (node.children_.empty()) return;
+
+    if (clips) {
+        // Clip to the node's rectangle (its canvas-aligned bounds), within any clip already in force.
+        Rect bounds{toCanvas.Apply(rect.min), toCanvas.Apply(rect.min)};
+        for (Vec2 corner : {rect.min, Vec2{rect.max.x, rect.min.y}, rect.max, Vec2{rect.min.x, rect.max.y}}) {
+            const Vec2 p = toCanvas.Apply(corner);
+            bounds.min = {std::min(bounds.min.x, p.x), std::min(bounds.min.y, p.y)};
+            bounds.max = {std::max(bounds.max.x, p.x), std::max(bounds.max.y, p.y)};
+        }
+        SDL_Rect clip{static_cast<int>(std::floor(bounds.min.x * scale_)),
+                      static_cast<int>(std::floor((canvasSize_.y - bounds.max.y) * scale_)), 0, 0};
+        clip.w = static_cast<int>(std::ceil(bounds.max.x * scale_)) - clip.x;
+        clip.h = static_cast<int>(std::ceil((canvasSize_.y - bounds.min.y) * scale_)) - clip.y;
+        if (!clipStack_.empty()) {
+            SDL_Rect inside{};
+            if (!SDL_IntersectRect(&clip, &clipStack_.back(), &inside)) inside = {clip.x, clip.y, 0, 0};
+            clip = inside;
+        }
+        if (clip.w <= 0 || clip.h <= 0) return;  // nothing of the children can show
+        clipStack_.push_back(clip);
+        SDL_RenderSetClipRect(sdl_, &clip);
+    }
+    for (const auto& child : node.children_) DrawNode(*child, rect, toCanvas, opacity);
+    if (clips) {
+        clipStack_.pop_back();
+        SDL_RenderSetClipRect(sdl_, clipStack_.empty() ? nullptr : &clipStack_.back());
+    }
+}
+
+bool Renderer::Place(const Rect& target, Placement& out) const {
+    const Affine& m = transform_;
+    const float sx = std::hypot(m.a, m.b);
+    if (sx <= 0) return false;
+    const float sy = m.Determinant() / sx;
+    if (sy == 0) return false;
+    const float theta = std::atan2(m.b, m.a);
+    // The target without rotation, scaled about the pivot, in canvas units.
+    const float x0 = m.tx + sx * target.min.x, x1 = m.tx + sx * target.max.x;
+    const float y0 = m.ty + sy * target.min.y, y1 = m.ty + sy * target.max.y;
+    const float left = std::min(x0, x1), right = std::max(x0, x1);
+    const float bottom = std::min(y0, y1), top = std::max(y0, y1);
+    out.rect = {left * scale_, (canvasSize_.y - top) * scale_, (right - left) * scale_,
+                (top - bottom) * scale_};
+    out.center = {m.tx * scale_ - out.rect.x, (canvasSize_.y - m.ty) * scale_ - out.rect.y};
+    out.angle = -theta * 180.0 / std::numbers::pi;
+    int flip = SDL_FLIP_NONE;
+    if (sx * (target.max.x - target.min.x) < 0) flip |= SDL_FLIP_HORIZONTAL;
+    if (sy < 0) flip |= SDL_FLIP_VERTICAL;
+    out.flip = static_cast<SDL_RendererFlip>(flip);
+    return out.rect.w > 0 && out.rect.h > 0;
+}
+
+void Renderer::DrawTexture(SDL_Texture* texture, const Rect* sourcePixels, const Rect& target, Color color) {
+    if (!texture || color.a <= 0) return;
+    Placement p{};
+    if (!Place(target, p)) return;
+    SDL_Rect source{};
+    if (sourcePixels) {
+        source = {static_cast<int>(std::lround(sourcePixels->min.x)),
+                  static_cast<int>(std::lround(sourcePixels->min.y)), 0, 0};
+        source.w = static_cast<int>(std::lround(sourcePixels->max.x)) - source.x;
+        source.h = static_cast<int>(std::lround(sourcePixels->max.y)) - source.y;
+        if (source.w <= 0 || source.h <= 0) return;
+    }
+    SDL_SetTextureColorMod(texture, color.R8(), color.G8(), color.B8());
+    SDL_SetTextureAlphaMod(texture, color.A8());
+    ++drawCalls_;
+    if (std::abs(p.angle) < 0.01 && p.flip == SDL_FLIP_NONE) {
+        SDL_RenderCopyF(sdl_, texture, sourcePixels ? &source : nullptr, &p.rect);
+    } else {
+        SDL_RenderCopyExF(sdl_, texture, sourcePixels ? &source : nullptr, &p.rect, p.angle, &p.center,
+                          p.flip);
+    }
+}
+
+void Renderer::FillRect(const Rect& target, Color color) {
+    DrawTexture(white_, nullptr, target, color);
+}
+
+void Renderer::DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced) {
+    const Padding& b = picture.border;
+    if (!sliced || (b.left <= 0 && b.right <= 0 && b.top <= 0 && b.bottom <= 0)) {
+        DrawTexture(picture.texture, nullptr, target, color);
+        return;
+    }
+    // Nine patches: the corners keep their size (shrunk only when the target is smaller than the borders).
+    const float fitX = std::min(1.f, target.Width() / std::max(1e-3f, b.left + b.right));
+    const float fitY = std::min(1.f, target.Height() / std::max(1e-3f, b.top + b.bottom));
+    const float tx[4] = {target.min.x, target.min.x + b.left * fitX, target.max.x - b.right * fitX,
+                         target.max.x};
+    const float ty[4] = {target.min.y, target.min.y + b.bottom * fitY, target.max.y - b.top * fitY,
+                         target.max.y};
+    const float w = static_cast<float>(picture.pixelWidth), h = static_cast<float>(picture.pixelHeight);
+    const float d = picture.density;
+    const float sx[4] = {0, b.left * d, w - b.right * d, w};
+    const float sy[4] = {h, h - b.bottom * d, b.top * d, 0};  // pixel rows run down; target rows run up
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const Rect part{{tx[col], ty[row]}, {tx[col + 1], ty[row + 1]}};
+            if (part.Width() <= 0 || part.Height() <= 0) continue;
+            const Rect source{{sx[col], sy[row + 1]}, {sx[col + 1], sy[row]}};
+            DrawTexture(picture.texture, &source, part, color);
+        }
+    }
+}
+
+}  // namespace platform

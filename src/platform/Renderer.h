@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/Math.h"
+
+namespace platform {
+
+class Scene;
+class Node;
+struct Picture;
+
+// Draws a scene onto an SDL renderer: the canvas (layout units, y up) is scaled by `PixelScale` into the
+// output's pixels. Components draw through it from their Draw call, in their node's local space.
+class Renderer {
+  public:
+    explicit Renderer(SDL_Renderer* sdl);
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    ~Renderer();
+
+    SDL_Renderer* Sdl() const { return sdl_; }
+    // Sets the output size in pixels and the canvas it shows (the canvas is scaled uniformly to fill it).
+    void SetViewport(int pixelWidth, int pixelHeight, Vec2 canvasSize);
+    float PixelScale() const { return scale_; }
+    Vec2 CanvasSize() const { return canvasSize_; }
+
+    // Clears to `background` and draws every active node of the scene.
+    void DrawScene(Scene& scene, Color background);
+
+    // State of the node being drawn.
+    const Affine& Transform() const { return transform_; }
+    const Rect& NodeRect() const { return nodeRect_; }
+    float Opacity() const { return opacity_; }
+
+    // Draws the `source` part of a texture (pixels; whole texture when null) into `target` (local units).
+    void DrawTexture(SDL_Texture* texture, const Rect* sourcePixels, const Rect& target, Color color);
+    void FillRect(const Rect& target, Color color);
+    // A picture into `target`, as nine patches when `sliced` and the picture has a border.
+    void DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced = false);
+
+    // Counters for benchmarks: textures drawn since the last reset.
+    std::uint64_t DrawCalls() const { return drawCalls_; }
+
+  private:
+    void DrawNode(Node& node, const Rect& parentRect, const Affine& parentToCanvas, float opacity);
+    struct Placement {
+        SDL_FRect rect;     // pixels, before rotation
+        SDL_FPoint center;  // the rotation centre, relative to the rectangle
+        double angle;       // degrees, clockwise on screen
+        SDL_RendererFlip flip;
+    };
+    bool Place(const Rect& target, Placement& out) const;
+
+    SDL_Renderer* sdl_;
+    SDL_Texture* white_ = nullptr;
+    float scale_ = 1;
+    Vec2 canvasSize_{750, 1334};
+    int pixelWidth_ = 750;
+    int pixelHeight_ = 1334;
+    Affine transform_;
+    Rect nodeRect_;
+    float opacity_ = 1;
+    std::vector<SDL_Rect> clipStack_;
+    std::uint64_t drawCalls_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,364 @@
+#include "platform/Runtime.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/Services.h"
+
+namespace platform {
+
+namespace {
+
+constexpr float MaxFrameSeconds = 1.0f;  // longer gaps (a sleeping loop) count as one second
+
+void HintOverride(const char* name, const char* value) {
+    SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
+}
+
+}  // namespace
+
+// ---- options ----------------------------------------------------------------------------------------------
+
+void RuntimeOptions::AddFlags(CLI::App& app) {
+    app.add_option("--device", deviceName_,
+                   "Simulate a phone's screen: iphone-x, android, tablet (or desktop)");
+    app.add_option("--lang", language, "Language instead of the system's (ja, en, ...)");
+    app.add_option("--seed", seed, "Seed of the random numbers");
+    app.add_option("--data-dir", dataFolder, "Folder of the saved data");
+}
+
+void RuntimeOptions::Apply() {
+    if (!deviceName_.empty()) {
+        auto profile = Device::Profile::Named(deviceName_);
+        if (!profile) {
+            std::string names;
+            for (const std::string& n : Device::Profile::Names()) names += (names.empty() ? "" : ", ") + n;
+            throw std::invalid_argument("unknown device '" + deviceName_ + "' (known: " + names + ")");
+        }
+        device = *profile;
+        simulatedDevice = deviceName_ != "desktop";
+    }
+    if (!language.empty() && (language.size() < 2 || language.size() > 3 ||
+                              !std::all_of(language.begin(), language.end(), [](char c) {
+                                  return std::isalpha(static_cast<unsigned char>(c));
+                              }))) {
+        throw std::invalid_argument("--lang takes a language code such as ja or en, not '" + language + "'");
+    }
+}
+
+// ---- runtime ----------------------------------------------------------------------------------------------
+
+Vec2 Runtime::CanvasFor(int pixelWidth, int pixelHeight) {
+    const Vec2 ref = Scene::ReferenceCanvas;
+    if (pixelWidth <= 0 || pixelHeight <= 0) return ref;
+    const float aspect = static_cast<float>(pixelHeight) / static_cast<float>(pixelWidth);
+    if (aspect >= ref.y / ref.x) return {ref.x, ref.x * aspect};  // taller than the reference: more height
+    return {ref.y / aspect, ref.y};                               // wider: more width
+}
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+    if (options_.headless) {
+        HintOverride(SDL_HINT_VIDEODRIVER, "dummy");
+        HintOverride(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        throw std::runtime_error(std::string("SDL did not start: ") + SDL_GetError());
+    }
+    SDL_StopTextInput();  // on only while a text field is focused
+    wakeEvent_ = SDL_RegisterEvents(1);
+
+    const Device::Profile& profile = options_.device;
+    if (options_.headless) {
+        canvas_ =
+            SDL_CreateRGBSurfaceWithFormat(0, profile.width, profile.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl_ = canvas_ ? SDL_CreateSoftwareRenderer(canvas_) : nullptr;
+    } else {
+        // The window shows the screen scaled to fit the desktop.
+        SDL_Rect usable{0, 0, 1280, 800};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const float fit =
+            std::min({1.f, 0.9f * static_cast<float>(usable.h) / static_cast<float>(profile.height),
+                      0.9f * static_cast<float>(usable.w) / static_cast<float>(profile.width)});
+        const int w = std::max(200, static_cast<int>(std::lround(static_cast<float>(profile.width) * fit)));
+        const int h = std::max(300, static_cast<int>(std::lround(static_cast<float>(profile.height) * fit)));
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdl_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
+    renderer_ = std::make_unique<Renderer>(sdl_);
+
+    Device::Settings settings{profile, options_.language, options_.dataFolder, options_.cacheFolder,
+                              !options_.headless};
+    auto device = std::make_unique<Device>(settings);
+    auto random = std::make_unique<Random>(options_.seed);
+    auto fonts = std::make_unique<Fonts>();
+    auto pictures = std::make_unique<Pictures>(sdl_, *fonts);
+    auto audio = std::make_unique<Audio>(options_.audio);
+    services_ = std::make_unique<Services>(std::move(device), std::move(random), std::move(fonts),
+                                           std::move(pictures), std::move(audio));
+    const std::uint32_t wake = wakeEvent_;
+    services_->GetMainQueue().SetWakeUp([wake] {
+        SDL_Event e{};
+        e.type = wake;
+        SDL_PushEvent(&e);
+    });
+    scene_ = std::make_unique<Scene>(services_.get());
+    UpdateViewport();
+}
+
+Runtime::~Runtime() {
+    scene_.reset();  // components first: labels own textures of the renderer
+    if (services_) services_->GetMainQueue().SetWakeUp(nullptr);
+    services_.reset();
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (canvas_) SDL_FreeSurface(canvas_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+}
+
+Scene& Runtime::GetScene() {
+    return *scene_;
+}
+Services& Runtime::GetServices() {
+    return *services_;
+}
+Renderer& Runtime::GetRenderer() {
+    return *renderer_;
+}
+
+void Runtime::Load(SceneBuilder builder) {
+    builder_ = std::move(builder);
+    Rebuild();
+}
+
+void Runtime::Rebuild() {
+    Services::SetCurrent(services_.get());
+    scene_.reset();
+    scene_ = std::make_unique<Scene>(services_.get());
+    Input& input = scene_->GetInput();
+    input.textInputSwitch = [this](bool active, Rect canvasRect) {
+        if (!active) {
+            SDL_StopTextInput();
+            return;
+        }
+        const float s = renderer_->PixelScale();
+        const Vec2 canvas = scene_->CanvasSize();
+        SDL_Rect r{viewportX_ + static_cast<int>(canvasRect.min.x * s),
+                   viewportY_ + static_cast<int>((canvas.y - canvasRect.max.y) * s),
+                   static_cast<int>(canvasRect.Width() * s), static_cast<int>(canvasRect.Height() * s)};
+        SDL_SetTextInputRect(&r);
+        SDL_StartTextInput();
+    };
+    UpdateViewport();
+    if (builder_) {
+        Scene& scene = *scene_;
+        scene.Build([&] { builder_(scene); });
+    }
+    scene_->MarkDirty();
+}
+
+void Runtime::UpdateViewport() {
+    int outputW = options_.device.width, outputH = options_.device.height;
+    if (window_) SDL_GetRendererOutputSize(sdl_, &outputW, &outputH);
+    // A desktop window is the screen itself; a simulated phone keeps its proportions inside the window.
+    if (window_ && !options_.simulatedDevice) services_->GetDevice().SetScreenSize(outputW, outputH);
+    const Device& device = services_->GetDevice();
+    const Vec2 canvas = CanvasFor(device.ScreenWidth(), device.ScreenHeight());
+    const float scale =
+        std::min(static_cast<float>(outputW) / canvas.x, static_cast<float>(outputH) / canvas.y);
+    pixelWidth_ = std::max(1, static_cast<int>(std::lround(canvas.x * scale)));
+    pixelHeight_ = std::max(1, static_cast<int>(std::lround(canvas.y * scale)));
+    viewportX_ = (outputW - pixelWidth_) / 2;
+    viewportY_ = (outputH - pixelHeight_) / 2;
+    renderer_->SetViewport(pixelWidth_, pixelHeight_, canvas);
+    if (scene_) scene_->SetCanvasSize(canvas);
+}
+
+Vec2 Runtime::WindowToCanvas(int x, int y) const {
+    float px = static_cast<float>(x), py = static_cast<float>(y);
+    if (window_) {
+        // Window coordinates may differ from the renderer's pixels on high-density screens.
+        int ww = 1, wh = 1, ow = 1, oh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+        px *= static_cast<float>(ow) / static_cast<float>(std::max(1, ww));
+        py *= static_cast<float>(oh) / static_cast<float>(std::max(1, wh));
+    }
+    const float s = renderer_->PixelScale();
+    const Vec2 canvas = scene_->CanvasSize();
+    return {(px - static_cast<float>(viewportX_)) / s, canvas.y - (py - static_cast<float>(viewportY_)) / s};
+}
+
+void Runtime::HandleEvent(const SDL_Event& e) {
+    Input& input = scene_->GetInput();
+    switch (e.type) {
+        case SDL_QUIT:
+            services_->GetDevice().Quit();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) input.PointerDown(WindowToCanvas(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) input.PointerMove(WindowToCanvas(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) input.PointerUp(WindowToCanvas(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            input.Scroll(WindowToCanvas(x, y), {e.wheel.preciseX * 60.f, -e.wheel.preciseY * 60.f});
+            break;
+        }
+        case SDL_TEXTINPUT:
+            input.TextEntered(e.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            input.TextComposition(e.edit.text);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            input.TextComposition(e.editExt.text ? e.editExt.text : "");
+            SDL_free(e.editExt.text);
+            break;
+        case SDL_KEYDOWN:
+            switch (e.key.keysym.sym) {
+                case SDLK_BACKSPACE:
+                    input.KeyPressed(Input::Key::Backspace);
+                    break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER:
+                    input.KeyPressed(Input::Key::Return);
+                    break;
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK:
+                    input.KeyPressed(Input::Key::Escape);
+                    break;
+                case SDLK_v:
+                    if (e.key.keysym.mod & KMOD_CTRL) {
+                        if (char* text = SDL_GetClipboardText()) {
+                            input.TextEntered(text);
+                            SDL_free(text);
+                        }
+                    }
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.CancelPress();
+            scene_->MarkDirty();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            scene_->MarkDirty();
+            break;
+        default:
+            break;
+    }
+}
+
+bool Runtime::Step(float dt) {
+    Services::SetCurrent(services_.get());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    services_->GetMainQueue().Drain();
+    scene_->Update(std::clamp(dt, 0.f, MaxFrameSeconds));
+    bool drew = false;
+    if (scene_->IsDirty()) {
+        Draw();
+        drew = true;
+    }
+    if (services_->GetDevice().TakeReloadRequest()) Rebuild();
+    return drew;
+}
+
+void Runtime::Draw() {
+    Render();
+    SDL_RenderPresent(sdl_);
+}
+
+void Runtime::Render() {
+    if (window_) {
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        SDL_RenderSetViewport(sdl_, nullptr);
+        SDL_RenderClear(sdl_);
+        const SDL_Rect viewport{viewportX_, viewportY_, pixelWidth_, pixelHeight_};
+        SDL_RenderSetViewport(sdl_, &viewport);
+    }
+    renderer_->DrawScene(*scene_, options_.background);
+    SDL_RenderFlush(sdl_);
+    scene_->ClearDirty();
+    ++framesDrawn_;
+}
+
+void Runtime::RequestRedraw() {
+    scene_->MarkDirty();
+}
+
+int Runtime::Run() {
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!services_->GetDevice().QuitRequested()) {
+        if (!scene_->IsBusy() && !scene_->IsDirty()) {
+            // Idle: sleep until input, posted work, or the next timed wait.
+            const auto next = scene_->NextWaitIn();
+            const int timeout = next ? static_cast<int>(std::ceil(*next * 1000.0)) : 60'000;
+            SDL_WaitEventTimeout(nullptr, std::max(1, timeout));
+        }
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        const float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
+        last = now;
+        const bool drew = Step(dt);
+        if (!drew && (scene_->IsBusy() || scene_->IsDirty())) {
+            // Busy without drawing (vsync is not pacing us): keep to about 60 frames a second.
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            SDL_Delay(static_cast<Uint32>(std::max(0.0, (1.0 / 60 - spent) * 1000)));
+        }
+    }
+    return 0;
+}
+
+bool Runtime::SavePng(const std::filesystem::path& file) {
+    Render();
+    SDL_Surface* shot = canvas_;
+    SDL_Surface* read = nullptr;
+    if (!shot) {
+        read = SDL_CreateRGBSurfaceWithFormat(0, pixelWidth_, pixelHeight_, 32, SDL_PIXELFORMAT_ARGB8888);
+        const SDL_Rect area{0, 0, pixelWidth_, pixelHeight_};
+        if (!read ||
+            SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, read->pixels, read->pitch) != 0) {
+            spdlog::error("screenshot failed: {}", SDL_GetError());
+            if (read) SDL_FreeSurface(read);
+            return false;
+        }
+        shot = read;
+    }
+    std::error_code ignored;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    const bool ok = IMG_SavePNG(shot, file.c_str()) == 0;
+    if (!ok) spdlog::error("cannot write {}: {}", file.string(), IMG_GetError());
+    if (read) SDL_FreeSurface(read);
+    SDL_RenderPresent(sdl_);
+    return ok;
+}
+
+}  // namespace platform

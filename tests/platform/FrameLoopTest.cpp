@@ -1,0 +1,102 @@
+// The frame loop draws only when something changed, and text is rasterised once per change.
+#include <gtest/gtest.h>
+
+#include "Harness.h"
+#include "platform/Animator.h"
+#include "platform/Scene.h"
+#include "platform/Services.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Text.h"
+
+namespace platform {
+namespace {
+
+void SmallScene(Scene& scene) {
+    Node& root = scene.Root();
+    root.AddChild("Label").Place({0.5f, 0.5f}, {0, 300}, {600, 80}).AddComponent<Text>("こんにちは", 40);
+    root.AddChild("Box").Place({0.5f, 0.5f}, {0, 0}, {200, 200}).AddComponent<Image>(Color::Hex("#FF8800"));
+    Node& spinner = root.AddChild("Spinner").Place({0.5f, 0.5f}, {0, -300}, {100, 100});
+    spinner.AddComponent<Image>("Piece/King");
+    Clip spin(0.5f);
+    spin.Rotate("", 0, 360, 0, 0.5f, Ease::Linear);
+    spinner.AddComponent<Animator>()
+        .AddState("Idle", Clip(0))
+        .AddState("Spin", spin)
+        .AddTransition("Idle", "Go", "Spin");
+}
+
+struct FrameLoop : ::testing::Test {
+    Harness app{SmallScene};
+    Text& label = *app.Find("Label").GetComponent<Text>();
+};
+
+TEST_F(FrameLoop, AnIdleSceneDrawsNothing) {
+    app.Frames(2);
+    EXPECT_EQ(app.Advance(5), 0);
+}
+
+TEST_F(FrameLoop, AChangeDrawsOneFrameAndTextIsRasterisedOncePerChange) {
+    app.Frames(2);
+    const int rasters = label.RasterCount();
+    const auto glyphs = app.GetServices().GetFonts().GlyphsRasterised();
+
+    label.SetText("こんにちは");  // the same text: no change
+    EXPECT_EQ(app.Frames(3), 0);
+
+    label.SetText("さようなら");
+    EXPECT_EQ(app.Frames(3), 1);
+    EXPECT_EQ(label.RasterCount(), rasters + 1);
+    EXPECT_EQ(app.GetServices().GetFonts().GlyphsRasterised(), glyphs + 5);
+
+    // Moving, scaling or fading the label reuses its texture.
+    app.Find("Label").SetPosition({0, 100}).SetScale(1.5f);
+    label.SetAlpha(0.5f);
+    EXPECT_EQ(app.Frames(3), 1);
+    EXPECT_EQ(label.RasterCount(), rasters + 1);
+    EXPECT_EQ(app.GetServices().GetFonts().GlyphsRasterised(), glyphs + 5);
+}
+
+TEST_F(FrameLoop, AnAnimationDrawsEveryFrameUntilItEnds) {
+    app.Frames(2);
+    app.Find("Spinner").GetComponent<Animator>()->SetTrigger("Go");
+    EXPECT_EQ(app.Advance(0.5f), 30);
+    EXPECT_EQ(app.Frames(30), 0);
+}
+
+TEST_F(FrameLoop, AWaitWakesTheLoopButDrawsOnlyWhatItChanges) {
+    Component& timer = app.Find("Box").AddComponent<Component>();
+    timer.Wait(1, [] {});
+    timer.Wait(1.5f, [this] { label.SetText("時間切れ"); });
+    app.Frames(1);  // adding the component was a change
+    EXPECT_NEAR(*app.GetScene().NextWaitIn(), 1 - 1.f / 60, 1e-3);
+    EXPECT_EQ(app.Advance(2), 1);
+}
+
+TEST_F(FrameLoop, LabelsWrapAndBreakLines) {
+    Node& node = app.Find("Label");
+    label.SetFontSize(40);
+    label.SetText("あいうえお");
+    const float line = label.PreferredSize().y;
+    ASSERT_GT(line, 40);
+
+    label.SetText("あいうえお\nかきくけこ");
+    EXPECT_NEAR(label.PreferredSize().y, 2 * line, 1);
+
+    // 100 wide holds two characters of 40: ten characters make five lines.
+    node.SetSizeDelta({100, 80});
+    label.SetText("あいうえおかきくけこ");
+    EXPECT_NEAR(label.PreferredSize().y, 5 * line, 1);
+    EXPECT_LE(label.PreferredSize().x, 100);
+
+    // A closing mark never starts a line: "あい。" keeps the mark with the characters before it.
+    label.SetText("あい。");
+    EXPECT_NEAR(label.PreferredSize().y, 2 * line, 1);
+
+    // English breaks between words.
+    node.SetSizeDelta({label.MeasureLine("hello world") + 2, 80});
+    label.SetText("hello world again");
+    EXPECT_NEAR(label.PreferredSize().y, 2 * line, 1);
+}
+
+}  // namespace
+}  // namespace platform

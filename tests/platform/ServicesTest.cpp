@@ -1,0 +1,144 @@
+// Fonts, pictures, sound and device services as the screens will use them.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Harness.h"
+#include "platform/Scene.h"
+#include "platform/Services.h"
+#include "platform/Synth.h"
+
+namespace platform {
+namespace {
+
+void Empty(Scene&) {}
+
+TEST(Fonts, UseTheJapaneseFaceOfTheCollection) {
+    Harness app(Empty);
+    Fonts& fonts = app.GetServices().GetFonts();
+    EXPECT_NE(fonts.Regular().file.find("NotoSansCJK"), std::string::npos) << fonts.Regular().file;
+    TTF_Font* font = fonts.Get(false, 40);
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(std::string(TTF_FontFaceFamilyName(font)).find("JP"), std::string::npos);
+    for (char32_t c : {U'村', U'王', U'騎', U'狩', U'狼', U'占', U'あ', U'ア', U'A'}) {
+        EXPECT_TRUE(TTF_GlyphIsProvided32(font, c));
+    }
+    EXPECT_FALSE(fonts.Bold().syntheticBold);
+}
+
+TEST(Pictures, EveryPictureTheScreensNeedIsThere) {
+    Harness app(Empty);
+    const Pictures& pictures = app.GetServices().GetPictures();
+    for (const char* path :
+         {"Piece/Villager", "Piece/King",     "Piece/Night",       "Piece/Hunter",   "Piece/Wolf",
+          "Piece/Teller",   "Piece/Back",     "Piece/WolfShowing", "UserIcon/icon0", "UserIcon/icon1",
+          "UserIcon/icon2", "UserIcon/icon3", "UserIcon/icon4",    "UserIcon/icon5", "Mark/Win",
+          "Mark/Lose",      "Mark/Selected",  "Mark/Highlight",    "Mark/LastMoved", "Board/Board",
+          "UI/RoundRect",   "UI/Circle",      "UI/Panel"}) {
+        const Picture* picture = pictures.Get(path);
+        ASSERT_NE(picture, nullptr) << path;
+        EXPECT_NE(picture->texture, nullptr) << path;
+        EXPECT_GE(picture->Size().x, 48) << path;
+    }
+    EXPECT_EQ(pictures.Get("UserIcon/icon6"), nullptr);
+}
+
+TEST(Audio, EveryNamedClipIsSynthesisedAndDistinct) {
+    const std::vector<std::string> effects = {"SE/Start",     "SE/Finish",    "SE/PieceAttack",
+                                              "SE/PieceMove", "SE/WolfFound", "SE/Fanfare",
+                                              "SE/TurnTick",  "SE/Searching", "SE/TimerTick"};
+    std::vector<std::vector<float>> made;
+    for (const std::string& name : effects) {
+        made.push_back(synth::Make(name));
+        const float seconds = static_cast<float>(made.back().size()) / synth::SampleRate;
+        EXPECT_GT(seconds, 0.03f) << name;
+        EXPECT_LT(seconds, 2.f) << name;
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        for (std::size_t j = i + 1; j < made.size(); ++j)
+            EXPECT_NE(made[i], made[j]) << effects[i] << " " << effects[j];
+    }
+    for (const char* music : {"BGM/Title", "BGM/Main"}) {
+        const std::vector<float> samples = synth::Make(music);
+        EXPECT_GT(static_cast<float>(samples.size()) / synth::SampleRate, 10.f) << music;
+    }
+}
+
+TEST(Audio, EffectsOverlapAndMusicDoesNotRestartItself) {
+    Harness app(Empty);
+    Audio& audio = app.GetServices().GetAudio();
+    const AudioClip* move = audio.Clip("SE/PieceMove");
+    ASSERT_NE(move, nullptr);
+    audio.Effects().PlayOneShot(move);
+    audio.Effects().PlayOneShot(move);
+    EXPECT_EQ(audio.Effects().History(), (std::vector<std::string>{"SE/PieceMove", "SE/PieceMove"}));
+
+    MusicPlayer& music = audio.Music();
+    music.SetClip(audio.Clip("BGM/Main"));
+    music.Play();
+    EXPECT_TRUE(music.IsPlaying());
+    music.SetClip(audio.Clip("BGM/Main"));  // the same clip keeps playing
+    EXPECT_TRUE(music.IsPlaying());
+    music.SetVolume(0.4f);
+    EXPECT_FLOAT_EQ(music.Volume(), 0.4f);
+    music.Stop();
+    EXPECT_FALSE(music.IsPlaying());
+}
+
+TEST(Device, OpensOnlyWebAndMailAddresses) {
+    Harness app(Empty);
+    Device& device = app.GetServices().GetDevice();
+    EXPECT_TRUE(device.OpenUrl("https://example.com/rules"));
+    EXPECT_FALSE(device.OpenUrl("file:///etc/passwd"));
+    EXPECT_FALSE(device.OpenUrl("https://example.com/a b"));
+    EXPECT_FALSE(device.OpenUrl("--help"));
+    EXPECT_TRUE(device.OpenMail("support@example.com", "お問い合わせ", "v1.0 Linux\nhello"));
+    EXPECT_EQ(device.OpenedUrls(),
+              (std::vector<std::string>{
+                  "https://example.com/rules",
+                  "mailto:support@example.com?subject=%E3%81%8A%E5%95%8F%E3%81%84%E5%90%88%E3%82%8F%E3%81%9B"
+                  "&body=v1.0%20Linux%0Ahello"}));
+}
+
+TEST(Device, LanguageVersionFoldersAndSeededRandomness) {
+    Harness ja(Empty, {.language = "ja", .seed = 7});
+    Harness en(Empty, {.language = "EN", .seed = 7});
+    EXPECT_EQ(ja.GetServices().GetDevice().SystemLanguage(), "ja");
+    EXPECT_EQ(en.GetServices().GetDevice().SystemLanguage(), "en");
+    EXPECT_FALSE(ja.GetServices().GetDevice().Version().empty());
+    EXPECT_TRUE(ja.GetServices().GetDevice().DataFolder().string().starts_with(ja.DataFolder().string()));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ja.GetServices().GetRandom().Range(0, 1000), en.GetServices().GetRandom().Range(0, 1000));
+    }
+}
+
+TEST(Device, ReloadRebuildsTheSceneAfterTheFrame) {
+    int builds = 0;
+    Harness app([&](Scene& scene) {
+        ++builds;
+        scene.Root().AddChild("Screen" + std::to_string(builds));
+    });
+    app.GetServices().GetDevice().ReloadScene();
+    app.Frames(1);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(app.TryFind("Screen1"), nullptr);
+    EXPECT_NE(app.TryFind("Screen2"), nullptr);
+}
+
+TEST(MainQueue, WorkFromOtherThreadsRunsOnTheFrameInArrivalOrder) {
+    Harness app(Empty);
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            app.GetServices().GetMainQueue().Post([&order, i] { order.push_back(i); });
+    });
+    worker.join();
+    EXPECT_TRUE(order.empty());
+    app.Frames(1);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace platform
