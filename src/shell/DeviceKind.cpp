@@ -11,8 +11,6 @@ bool DeviceKind::IsLongPortrait() const { return height >= 2000 && Ratio() >= 2.
 
 bool DeviceKind::IsTablet() const { return width > 0 && Ratio() < 1.5f; }
 
-bool DeviceKind::IsIPhonePlatformName(std::string_view platform) { return platform == "iPhone" || platform == "iOS"; }
-
 ScreenMargins ScreenMargins::For(const DeviceKind& device, bool topBannerIsOn, bool bottomBannerIsOn) {
     ScreenMargins margins;
     margins.side = device.IsTablet() ? 100.0f : 0.0f;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string_view>
-
 // The kinds of device whose screens need extra margins, decided from the screen's pixel size and platform.
 struct DeviceKind {
     int width = 0;   // pixels
@@ -17,9 +15,6 @@ struct DeviceKind {
     bool IsLongPortrait() const;
     // Tablet proportions: a ratio below 1.5.
     bool IsTablet() const;
-
-    // True for the platform names the device services give an iPhone.
-    static bool IsIPhonePlatformName(std::string_view platform);
 };
 
 // Insets of the rectangle that holds all screens, in canvas units.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Const {
@@ -77,6 +78,10 @@ public:
     // The app points it at the device services; unset means English.
     static std::function<std::string()> SystemLanguage;
     static bool IsJapanese();
+    // One of two texts by the system language, for scene texts that are not in the table.
+    static std::string Choose(std::string_view japanese, std::string_view english) {
+        return std::string(IsJapanese() ? japanese : english);
+    }
 
     std::map<Const::LocalizeKey, LocalizeTextModel> texts;
 };

@@ -54,11 +54,4 @@ TEST(DeviceKindTest, MarginsFromKindAndBanners) {
     }
 }
 
-TEST(DeviceKindTest, IPhonePlatformNames) {
-    EXPECT_TRUE(DeviceKind::IsIPhonePlatformName("iPhone"));
-    EXPECT_TRUE(DeviceKind::IsIPhonePlatformName("iOS"));
-    EXPECT_FALSE(DeviceKind::IsIPhonePlatformName("Android"));
-    EXPECT_FALSE(DeviceKind::IsIPhonePlatformName("Linux"));
-}
-
 }  // namespace

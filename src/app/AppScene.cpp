@@ -1,0 +1,75 @@
+#include "app/AppScene.h"
+
+#include "platform/Services.h"
+#include "platform/store/DataFolder.h"
+#include "platform/store/Prefs.h"
+#include "platform/widgets/Image.h"
+#include "shell/AppManager.h"
+#include "shell/AudioManager.h"
+#include "shell/DataManagerComponent.h"
+#include "shell/LocalizeData.h"
+#include "shell/ModalManager.h"
+#include "shell/SceneUtils.h"
+#include "shell/ShellScene.h"
+#include "shell/Ui.h"
+#include "shell/ViewManager.h"
+
+namespace AppScene {
+
+void OpenSavedData(platform::Scene& scene) {
+    Prefs::SetShared(DataFolder::OpenPrefs(scene.GetServices().GetDevice().DataFolder()));
+}
+
+void Build(platform::Scene& scene, const Options& options) {
+    platform::Services& services = scene.GetServices();
+    SceneUtils::MakeCurrent(scene);
+    Const::SetCurrentEnvironment(options.environment);
+    // Asked on every lookup; empty (English) outside a running app.
+    LocalizeData::SystemLanguage = [] {
+        platform::Services* running = platform::Services::Current();
+        return running ? running->GetDevice().SystemLanguage() : std::string();
+    };
+
+    scene.Build([&] {
+        platform::Node& root = scene.Root();
+        // Behind everything, so that the margins beside the screens look like the screens' own background.
+        Ui::Fill(Ui::Stretched(root, "Background"), Ui::Colors::Night).SetRaycastTarget(false);
+
+        // 1. The managers that the screens read while they open: saved data first.
+        platform::Node& managers = root.AddChild("Managers");
+        managers.AddComponent<DataManagerComponent>();
+        managers.AddComponent<AppManager>().environment = options.environment;
+        auto& audio = managers.AddComponent<AudioManager>();
+        audio._bgmAudioSource = &services.GetAudio().Music();
+        audio._seAudioSource = &services.GetAudio().Effects();
+        audio.SetClips(services.GetAudio());
+        audio.playOnLoad = Const::BGM::Title;
+
+        // 2. Every screen, inside the frame that the margins inset.
+        platform::Node& screensNode = Ui::Stretched(root, "Screens");
+        platform::Node& frame = Ui::Stretched(screensNode, "Frame");
+        ShellScene::BuildTitle(frame);
+        ShellScene::BuildMain(frame);
+        ShellScene::BuildLoading(frame);
+        ShellScene::BuildSelectComputer(frame);
+        ShellScene::BuildTutorial(frame);
+        if (options.moreScreens) options.moreScreens(frame);
+
+        // 3. Dialogs above the screens.
+        auto& modals = Ui::Stretched(root, "Modals").AddComponent<ModalManager>();
+        ShellScene::SetTemplates(modals);
+
+        if (options.environment == Const::Environment::Develop) ShellScene::BuildDebugTool(root);
+
+        // 4. Last: the screen manager, which hides every screen and opens the title.
+        auto& views = screensNode.AddComponent<ViewManager>();
+        views.wrapper = &frame;
+    });
+}
+
+void Load(platform::Scene& scene, const Options& options) {
+    OpenSavedData(scene);
+    Build(scene, options);
+}
+
+}  // namespace AppScene

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <ctime>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/Component.h"
+#include "platform/widgets/Text.h"
+
+// An on-screen log of the newest ten developer lines, shown in the Develop environment only.
+class GUIDebugTool : public platform::Component {
+  public:
+    static constexpr std::size_t maxLines = 10;
+
+    // Adds "[h:m:s] text" (local time, numbers without leading zeros) at the front of the log.
+    static void Log(std::string_view text);
+    // The same at a given time of day (what Log uses; tests give the time).
+    static void LogAt(const std::tm& time, std::string_view text);
+    static std::string FormatLine(int hour, int minute, int second, std::string_view text);
+    // The label's text: a line break before each line, newest first.
+    static std::string LabelText();
+    static void Clear();
+
+    static inline GUIDebugTool* _i = nullptr;
+    static inline std::deque<std::string> _logs;
+
+    platform::Text* _label = nullptr;
+
+  protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+};

@@ -1,0 +1,129 @@
+#include "shell/Screens.h"
+
+#include <spdlog/spdlog.h>
+
+#include "platform/Services.h"
+#include "records/data/DataManager.h"
+#include "records/data/RatedMatchGuard.h"
+#include "shell/AdEvent.h"
+#include "shell/AudioManager.h"
+#include "shell/LocalizeData.h"
+#include "shell/ModalManager.h"
+#include "shell/ShellSettings.h"
+#include "shell/TextFormat.h"
+#include "shell/ViewManager.h"
+
+namespace {
+
+void OnClick(platform::Button* button, std::function<void()> action) {
+    if (button) button->onClick.Add(std::move(action));
+}
+
+}  // namespace
+
+// ---- TitleView -------------------------------------------------------------------------------------
+
+void TitleView::OnCreate() {
+    OnClick(_toPutPieceView, [this] { ChangePutPieceView(Const::GameMode::Random); });
+    OnClick(_toSelectComputerView, [] { ViewManager::ChangeView(Const::View::SelectComputer); });
+    OnClick(_toFriendMatchMakeView, [this] { ChangePutPieceView(Const::GameMode::Friend); });
+    OnClick(_configButton, [] { ModalManager::OpenConfig(); });
+    OnClick(_historyButton, [] { ViewManager::ChangeView(Const::View::Result); });
+    OnClick(_statsButton, [] { ViewManager::ChangeView(Const::View::Setting); });
+    OnClick(_helpButton, [] { ModalManager::OpenHelp(); });
+}
+
+std::string TitleView::RateLabelText(const UserRate& rate) {
+    const int32_t current = rate.GetCurrentRate();
+    return rate.GetRateTable(current).name + "  " + FormatGrouped(current);
+}
+
+void TitleView::Open() {
+    // 1.
+    if (openFirstTime) {
+        openFirstTime = false;
+        OpenFirstTime();
+    }
+    // 2. Written after the first-opening steps, so it shows the rating after a penalty.
+    if (userRate && DataManager::I) userRate->SetText(RateLabelText(DataManager::I->playerStats.userRate));
+    // 3-4.
+    if (OnOpenFinish) OnOpenFinish();
+    AdEvent::ShowBottomBanner.Invoke();
+}
+
+void TitleView::OpenFirstTime() {
+    // 1. The version check starts here once the app has its web client; until then nothing is fetched.
+    // 2. A rated match the previous run left unfinished counts as lost, once.
+    if (RatedMatchGuard::SettleAbandonedMatch()) {
+        ModalManager::OpenMessage(ModalMessage(
+            "前回の対戦",
+            "前回の対戦が正常に終了されませんでしたので、\n前回の判定は敗北となります。ご了承ください。"));
+    }
+}
+
+void TitleView::Close() {
+    AdEvent::RemoveAll.Invoke();
+    if (OnCloseFinish) OnCloseFinish();
+}
+
+void TitleView::ChangePutPieceView(Const::GameMode mode) {
+    const bool newPlayer = DataManager::I && DataManager::I->playerStats.battleCount() <= 0;
+    if (LocalizeData::IsJapanese() && newPlayer) {
+        ModalManager::OpenVideoTutorial(
+            ModalMessage("はじめに", "ゲームを遊ぶ前にMoonfoldのルールを\n動画で確認しますか？"),
+            [this, mode] {
+                GetServices().GetDevice().OpenUrl(Const::youtube_url);
+                GoToPutPiece(mode);
+            },
+            [this, mode] { GoToPutPiece(mode); });
+        return;
+    }
+    GoToPutPiece(mode);
+}
+
+void TitleView::GoToPutPiece(Const::GameMode mode) {
+    ViewManager* manager = ViewManager::Instance();
+    IView* putPiece = manager ? manager->FindView(Const::View::PutPiece) : nullptr;
+    if (auto* layout = dynamic_cast<IPutPieceView*>(putPiece)) layout->SetGameMode(mode);
+    ViewManager::ChangeView(Const::View::PutPiece);
+}
+
+// ---- MainView --------------------------------------------------------------------------------------
+
+void MainView::OnCreate() {
+    OnClick(_toTitleViewButton, [] {
+        ConfirmModal* confirm = ModalManager::OpenConfirm(ModalMessage("退室", "退室しますか？"),
+                                                          [] { ViewManager::ChangeView(Const::View::Title); });
+        if (confirm) confirm->SetButtonLabelWords("退室します", "キャンセル");
+    });
+}
+
+void MainView::Open() {
+    openFirstTime = false;
+    AudioManager::PlayBGM(Const::BGM::Main);
+    if (OnOpenFinish) OnOpenFinish();
+}
+
+void MainView::Close() {
+    if (OnCloseFinish) OnCloseFinish();
+}
+
+// ---- LoadingView -----------------------------------------------------------------------------------
+
+void LoadingView::OnCreate() {
+    View::OnCreate();
+    OnClick(_toStartMatchButton, [] { ViewManager::ChangeView(Const::View::StartMatching); });
+}
+
+// ---- ToTitleSceneButton ----------------------------------------------------------------------------
+
+void ToTitleSceneButton::OnCreate() {
+    OnClick(button, [] {
+        ConfirmModal* confirm = ModalManager::OpenSurrender(ModalMessage("降参", "降参して、退出しますか？"), [] {
+            ViewManager* manager = ViewManager::Instance();
+            IView* ingame = manager ? manager->FindView(Const::View::Ingame) : nullptr;
+            if (auto* match = dynamic_cast<IIngameView*>(ingame)) match->Surrender();
+        });
+        if (confirm) confirm->SetButtonLabelWords("降参します", "降参しません");
+    });
+}

@@ -1,0 +1,61 @@
+#include "shell/Ui.h"
+
+#include "platform/Scene.h"
+#include "shell/DataManagerComponent.h"
+
+namespace Ui {
+
+platform::Node& Stretched(platform::Node& parent, std::string name, platform::Padding insets) {
+    return parent.AddChild(std::move(name)).Stretch(insets);
+}
+
+platform::Image& Fill(platform::Node& node, platform::Color color, std::string_view picture) {
+    auto& image = node.AddComponent<platform::Image>(color);
+    if (!picture.empty()) image.SetPicture(picture);
+    return image;
+}
+
+platform::Text& Label(platform::Node& parent, std::string name, std::string text, float fontSize,
+                      platform::Color color, platform::Alignment alignment) {
+    platform::Node& node = parent.AddChild(std::move(name));
+    return node.AddComponent<platform::Text>(std::move(text), fontSize, color, alignment);
+}
+
+platform::Text& LocalizedLabel(platform::Node& parent, std::string name, Const::LocalizeKey key, float fontSize,
+                               platform::Color color, platform::Alignment alignment) {
+    platform::Text& label =
+        Label(parent, std::move(name), DataManagerComponent::Texts().GetText(key), fontSize, color, alignment);
+    label.GetNode().AddComponent<LocalizeText>(key);
+    return label;
+}
+
+CaptionButton RoundButton(platform::Node& parent, std::string name, std::string caption, platform::Color face,
+                          platform::Color textColor, float fontSize) {
+    CaptionButton parts;
+    parts.node = &parent.AddChild(std::move(name));
+    Fill(*parts.node, face, "UI/RoundRect");
+    parts.button = &parts.node->AddComponent<platform::Button>();
+    parts.label = &Stretched(*parts.node, "Label").AddComponent<platform::Text>(std::move(caption), fontSize, textColor);
+    parts.label->SetBold(true);
+    return parts;
+}
+
+CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::LocalizeKey key, platform::Color face,
+                              platform::Color textColor, float fontSize) {
+    CaptionButton parts =
+        RoundButton(parent, std::move(name), DataManagerComponent::Texts().GetText(key), face, textColor, fontSize);
+    parts.label->GetNode().AddComponent<LocalizeText>(key);
+    return parts;
+}
+
+void FitTextHeight::OnLayout() {
+    auto* text = GetComponent<platform::Text>();
+    if (!text || !GetScene().HasServices()) return;
+    const float width = GetNode().Size().x;
+    if (text->GetText() == measuredText && width == measuredWidth) return;
+    measuredText = text->GetText();
+    measuredWidth = width;
+    GetNode().SetSize({width, text->PreferredSize().y + padding});
+}
+
+}  // namespace Ui

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "app/AppScene.h"
+#include "platform/Node.h"
+#include "platform/Scene.h"
+#include "platform/store/Prefs.h"
+#include "records/data/DataManager.h"
+#include "records/data/SaveKeys.h"
+#include "shell/ModalManager.h"
+#include "shell/Screens.h"
+#include "shell/View.h"
+#include "shell/ViewManager.h"
+
+// The whole app scene, headless, driven like a player (see Harness).
+struct AppHarnessOptions {
+    std::string language = "ja";
+    std::string device = "desktop";
+    // Runs once, on the fresh settings store, before the scene is built (what a previous run left).
+    std::function<void(Prefs&)> savedBefore;
+    std::function<void(platform::Node& frame)> moreScreens;
+};
+
+class AppHarness {
+  public:
+    static constexpr const char* Title = "Screens/Frame/Title";
+
+    explicit AppHarness(AppHarnessOptions options = {}) {
+        auto savedBefore = std::make_shared<std::function<void(Prefs&)>>(std::move(options.savedBefore));
+        AppScene::Options scene;
+        scene.environment = Const::Environment::Develop;
+        scene.moreScreens = std::move(options.moreScreens);
+        platform::Harness::Options harness;
+        harness.language = options.language;
+        harness.device = options.device;
+        run = std::make_unique<platform::Harness>(
+            [savedBefore, scene](platform::Scene& s) {
+                AppScene::OpenSavedData(s);
+                if (*savedBefore) {
+                    (*savedBefore)(Prefs::Shared());
+                    *savedBefore = nullptr;  // a reloaded scene finds what the first run saved
+                }
+                AppScene::Build(s, scene);
+            },
+            harness);
+    }
+
+    platform::Harness& operator*() { return *run; }
+    platform::Harness* operator->() { return run.get(); }
+
+    // Lets every running animation (a dialog's opening or closing) finish.
+    void Settle() { run->Advance(0.5f); }
+
+    static std::string Screen(const char* name) { return std::string("Screens/Frame/") + name; }
+
+    // The open dialog copies, oldest first.
+    std::vector<platform::Node*> Dialogs() {
+        std::vector<platform::Node*> open;
+        for (platform::Node* child : run->Find("Modals").Children()) {
+            if (!child->IsDestroyed()) open.push_back(child);
+        }
+        return open;
+    }
+
+    ViewManager& Views() { return *ViewManager::Instance(); }
+
+  private:
+    std::unique_ptr<platform::Harness> run;
+};
+
+// A stand-in for a screen that is not part of the app yet: it records what happens to it.
+class ProbeView : public platform::Component, public IView {
+  public:
+    explicit ProbeView(Const::View view) : type(view) {}
+    Const::View viewType() const override { return type; }
+    platform::Node& origin() override { return GetNode(); }
+    void Open() override { events.push_back(GetNode().ActiveSelf() ? "open(shown)" : "open(hidden)"); }
+    void Close() override { events.push_back(GetNode().ActiveSelf() ? "close(shown)" : "close(hidden)"); }
+
+    Const::View type;
+    std::vector<std::string> events;
+};
+
+// A stand-in for the starting-layout screen: it keeps the mode the title gave it.
+class PutPieceProbe : public ProbeView, public IPutPieceView {
+  public:
+    PutPieceProbe() : ProbeView(Const::View::PutPiece) {}
+    void SetGameMode(Const::GameMode value) override { mode = value; }
+
+    Const::GameMode mode = Const::GameMode::None;
+};
