@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "app/AppScene.h"
@@ -34,6 +35,22 @@ class DebugToolSink : public spdlog::sinks::base_sink<std::mutex> {
     platform::MainQueue& queue;
 };
 
+// --window WxH: the desktop screen (and so the window) of that many pixels. A simulated phone keeps its own
+// screen, shown scaled to fit the desktop.
+void ApplyWindowSize(platform::RuntimeOptions& runtime, const std::string& value) {
+    int width = 0, height = 0;
+    char extra = 0;
+    if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 200 || height < 300 ||
+        width > 8192 || height > 8192) {
+        throw std::invalid_argument("--window takes WIDTHxHEIGHT in pixels, at least 200x300, not '" + value + "'");
+    }
+    if (runtime.simulatedDevice) {
+        throw std::invalid_argument("--window sets the desktop screen; with --device the window shows that phone");
+    }
+    runtime.device.width = width;
+    runtime.device.height = height;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +68,7 @@ int main(int argc, char** argv) {
 
     try {
         runtime.Apply();
-        if (!window.empty()) runtime.ApplyWindowSize(window);
+        if (!window.empty()) ApplyWindowSize(runtime, window);
         if (std::string problem = DataFolder::CheckProfileName(data.profile); !data.profile.empty() && !problem.empty()) {
             throw std::invalid_argument("--profile: " + problem);
         }

@@ -79,11 +79,19 @@ class ProbeView : public platform::Component, public IView {
     explicit ProbeView(Const::View view) : type(view) {}
     Const::View viewType() const override { return type; }
     platform::Node& origin() override { return GetNode(); }
-    void Open() override { events.push_back(GetNode().ActiveSelf() ? "open(shown)" : "open(hidden)"); }
-    void Close() override { events.push_back(GetNode().ActiveSelf() ? "close(shown)" : "close(hidden)"); }
+    void Open() override { Note(GetNode().ActiveSelf() ? "open(shown)" : "open(hidden)"); }
+    void Close() override { Note(GetNode().ActiveSelf() ? "close(shown)" : "close(hidden)"); }
 
     Const::View type;
     std::vector<std::string> events;
+    // When set, events also go to this shared log, prefixed by the screen's name.
+    std::vector<std::string>* log = nullptr;
+
+  private:
+    void Note(const std::string& what) {
+        events.push_back(what);
+        if (log) log->push_back(std::string(Const::ToString(type)) + " " + what);
+    }
 };
 
 // A stand-in for the starting-layout screen: it keeps the mode the title gave it.

@@ -7,11 +7,11 @@
 #include "shell/AppManager.h"
 #include "shell/Screens.h"
 
-using Const::View;
+using V = Const::View;
 
 namespace {
 
-std::vector<View> Order() { return ViewManager::ViewOrder(); }
+std::vector<V> Order() { return ViewManager::ViewOrder(); }
 
 TEST(ScreenManagerTest, StartsOnTheTitleWithEveryOtherScreenHidden) {
     AppHarness app;
@@ -19,28 +19,28 @@ TEST(ScreenManagerTest, StartsOnTheTitleWithEveryOtherScreenHidden) {
     for (const char* screen : {"Main", "Loading", "SelectComputer", "Tutorial"}) {
         EXPECT_FALSE(app->IsShown(AppHarness::Screen(screen))) << screen;
     }
-    EXPECT_EQ(Order(), std::vector<View>{View::Title});
+    EXPECT_EQ(Order(), std::vector<V>{V::Title});
     EXPECT_EQ(app.Views().LastView(), nullptr);
     ASSERT_NE(app.Views().CurrentView(), nullptr);
-    EXPECT_EQ(app.Views().CurrentView()->viewType(), View::Title);
+    EXPECT_EQ(app.Views().CurrentView()->viewType(), V::Title);
 }
 
 TEST(ScreenManagerTest, KeepsTheVisitOrderAndRestartsItAtTheTitle) {
     AppHarness app;
-    ViewManager::ChangeView(View::SelectComputer);
-    ViewManager::ChangeView(View::Tutorial);
-    EXPECT_EQ(Order(), (std::vector<View>{View::Title, View::SelectComputer, View::Tutorial}));
+    ViewManager::ChangeView(V::SelectComputer);
+    ViewManager::ChangeView(V::Tutorial);
+    EXPECT_EQ(Order(), (std::vector<V>{V::Title, V::SelectComputer, V::Tutorial}));
     EXPECT_TRUE(app->IsShown(AppHarness::Screen("Tutorial")));
     EXPECT_FALSE(app->IsShown(AppHarness::Screen("SelectComputer")));
 
     // A back switch drops the last visit and adds none.
-    ViewManager::ChangeView(View::SelectComputer, true);
-    EXPECT_EQ(Order(), (std::vector<View>{View::Title, View::SelectComputer}));
-    EXPECT_EQ(app.Views().LastView()->viewType(), View::Tutorial);
+    ViewManager::ChangeView(V::SelectComputer, true);
+    EXPECT_EQ(Order(), (std::vector<V>{V::Title, V::SelectComputer}));
+    EXPECT_EQ(app.Views().LastView()->viewType(), V::Tutorial);
 
-    ViewManager::ChangeView(View::Title);
-    EXPECT_EQ(Order(), std::vector<View>{View::Title});
-    EXPECT_EQ(app.Views().LastView()->viewType(), View::SelectComputer);
+    ViewManager::ChangeView(V::Title);
+    EXPECT_EQ(Order(), std::vector<V>{V::Title});
+    EXPECT_EQ(app.Views().LastView()->viewType(), V::SelectComputer);
     EXPECT_TRUE(app->IsShown(AppHarness::Title));
 }
 
@@ -48,43 +48,42 @@ TEST(ScreenManagerTest, OneSwitchHidesClosesShowsOpensThenReports) {
     ProbeView* first = nullptr;
     ProbeView* second = nullptr;
     AppHarness app({.moreScreens = [&](platform::Node& frame) {
-        first = &frame.AddChild("First").Stretch().AddComponent<ProbeView>(View::GameRecord);
-        second = &frame.AddChild("Second").Stretch().AddComponent<ProbeView>(View::Result);
+        first = &frame.AddChild("First").Stretch().AddComponent<ProbeView>(V::GameRecord);
+        second = &frame.AddChild("Second").Stretch().AddComponent<ProbeView>(V::Result);
     }});
+    ViewManager::ChangeView(V::GameRecord);
+    // One log for the old screen, the new one and the change notice, in the order things happen.
     std::vector<std::string> events;
+    first->log = &events;
+    second->log = &events;
     ViewManager::OnChangeView = [&] { events.push_back("changed"); };
-    ViewManager::ChangeView(View::GameRecord);
-    first->events.clear();
-    ViewManager::ChangeView(View::Result);
-    events.insert(events.begin(), first->events.begin(), first->events.end());
-    events.insert(events.begin() + static_cast<long>(first->events.size()), second->events.begin(),
-                  second->events.end());
+    ViewManager::ChangeView(V::Result);
     ViewManager::OnChangeView = nullptr;
-    EXPECT_EQ(events, (std::vector<std::string>{"close(hidden)", "open(shown)", "changed"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"GameRecord close(hidden)", "Result open(shown)", "changed"}));
 }
 
 TEST(ScreenManagerTest, SwitchingToTheCurrentScreenClosesAndReopensIt) {
     ProbeView* probe = nullptr;
     AppHarness app({.moreScreens = [&](platform::Node& frame) {
-        probe = &frame.AddChild("Probe").Stretch().AddComponent<ProbeView>(View::GameRecord);
+        probe = &frame.AddChild("Probe").Stretch().AddComponent<ProbeView>(V::GameRecord);
     }});
-    ViewManager::ChangeView(View::GameRecord);
+    ViewManager::ChangeView(V::GameRecord);
     probe->events.clear();
-    ViewManager::ChangeView(View::GameRecord);
+    ViewManager::ChangeView(V::GameRecord);
     EXPECT_EQ(probe->events, (std::vector<std::string>{"close(hidden)", "open(shown)"}));
     EXPECT_EQ(app.Views().CurrentView(), probe);
     EXPECT_EQ(app.Views().LastView(), probe);
     EXPECT_TRUE(app->IsShown(AppHarness::Screen("Probe")));
-    EXPECT_EQ(Order(), (std::vector<View>{View::Title, View::GameRecord, View::GameRecord}));
+    EXPECT_EQ(Order(), (std::vector<V>{V::Title, V::GameRecord, V::GameRecord}));
 }
 
 TEST(ScreenManagerTest, ASwitchToAScreenNoOneCarriesChangesNothing) {
     AppHarness app;
-    ViewManager::ChangeView(View::SelectComputer);
-    ViewManager::ChangeView(View::Ingame);
-    EXPECT_EQ(app.Views().CurrentView()->viewType(), View::SelectComputer);
-    EXPECT_EQ(app.Views().LastView()->viewType(), View::Title);
-    EXPECT_EQ(Order(), (std::vector<View>{View::Title, View::SelectComputer}));
+    ViewManager::ChangeView(V::SelectComputer);
+    ViewManager::ChangeView(V::Ingame);
+    EXPECT_EQ(app.Views().CurrentView()->viewType(), V::SelectComputer);
+    EXPECT_EQ(app.Views().LastView()->viewType(), V::Title);
+    EXPECT_EQ(Order(), (std::vector<V>{V::Title, V::SelectComputer}));
     EXPECT_TRUE(app->IsShown(AppHarness::Screen("SelectComputer")));
 }
 
