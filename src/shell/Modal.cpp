@@ -34,13 +34,20 @@ void BaseModalController::Close(std::function<void()> onCloseFinish) {
 
 void BaseModalController::OnCloseFinish() {
     if (GetNode().IsDestroyed()) return;  // the closing animation reports its end once
-    ModalManager::RemoveLastModal();
+    // The closing dialog's own entry leaves the list (not simply the newest one): closing an older dialog
+    // under a newer one must not leave the list pointing at a destroyed copy.
+    ModalManager::RemoveModal(*this);
     // The callback may open another dialog or close this one's caller: keep it alive while it runs.
     const std::function<void()> callback = std::move(_onCloseFinish);
     _onCloseFinish = nullptr;
     if (callback) callback();
     OnCloseAfterActive();
     GetNode().Destroy();
+}
+
+void BaseModalController::OnDestroy() {
+    // A copy destroyed without closing (its scene went away, say) leaves no entry behind.
+    ModalManager::RemoveModal(*this);
 }
 
 // ---- ConfirmModal ----------------------------------------------------------------------------------

@@ -49,6 +49,7 @@ class BaseModalController : public platform::Component, public IModal {
     AnimationEventHandler* _animatitonEventHandler = nullptr;
 
   protected:
+    void OnDestroy() override;
     virtual void OnOpenBeforeActive() {}
     virtual void OnOpenAfterActive() {}
     virtual void OnCloseBeforeActive() {}

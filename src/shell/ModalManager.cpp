@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <iterator>
+
 #include "shell/SceneUtils.h"
 
 void ModalManager::OnCreateInstance() {
@@ -18,6 +20,15 @@ void ModalManager::OnDestroy() {
 
 void ModalManager::RemoveLastModal() {
     if (!_modalList.empty()) _modalList.pop_back();
+}
+
+void ModalManager::RemoveModal(const IModal& modal) {
+    for (auto it = _modalList.rbegin(); it != _modalList.rend(); ++it) {
+        if (*it == &modal) {
+            _modalList.erase(std::next(it).base());
+            return;
+        }
+    }
 }
 
 platform::Node& ModalManager::CreateModal(const platform::NodeTemplate& modalTemplate) {

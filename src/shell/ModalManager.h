@@ -33,8 +33,10 @@ class ModalManager : public SingletonComponent<ModalManager> {
 
     // True while at least one dialog is listed.
     static bool IsOpened() { return !_modalList.empty(); }
-    // Drops the newest list entry, whichever dialog is closing.
+    // Drops the newest list entry.
     static void RemoveLastModal();
+    // Drops the entry of one dialog (the newest entry if it is listed twice); what a closing dialog calls.
+    static void RemoveModal(const IModal& modal);
     // A copy of `modalTemplate` under the manager's node, filling the area its anchors give it.
     platform::Node& CreateModal(const platform::NodeTemplate& modalTemplate);
 

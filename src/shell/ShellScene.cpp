@@ -98,6 +98,7 @@ platform::Text& Header(Node& panel, std::string text, float top = 44) {
 // ---- confirmation and message dialogs --------------------------------------------------------------
 
 struct ConfirmLook {
+    const char* name;  // of the copy's root node
     const char* accept;
     const char* deny;
     Color acceptFace;
@@ -108,7 +109,7 @@ struct ConfirmLook {
 platform::NodeTemplate MakeConfirmTemplate(ConfirmLook look) {
     return [look](Node& parent) -> Node& {
         const float height = look.playMark ? 560 : 470;
-        DialogFrame frame = MakeDialogFrame(parent, "ConfirmModal", {620, height}, false);
+        DialogFrame frame = MakeDialogFrame(parent, look.name, {620, height}, false);
         Node& panel = *frame.panel;
         auto& modal = frame.root->AddComponent<ConfirmModal>();
         float top = 44;
@@ -456,15 +457,15 @@ platform::NodeTemplate MessageTemplate() {
 }
 
 platform::NodeTemplate ConfirmTemplate() {
-    return MakeConfirmTemplate({"OK", "キャンセル", Colors::Moon, Colors::Ink, false});
+    return MakeConfirmTemplate({"ConfirmModal", "OK", "キャンセル", Colors::Moon, Colors::Ink, false});
 }
 
 platform::NodeTemplate SurrenderTemplate() {
-    return MakeConfirmTemplate({"はい", "いいえ", Colors::Danger, Color::White(), false});
+    return MakeConfirmTemplate({"SurrenderModal", "はい", "いいえ", Colors::Danger, Color::White(), false});
 }
 
 platform::NodeTemplate TutorialVideoTemplate() {
-    return MakeConfirmTemplate({"見る", "見ない", Colors::Moon, Colors::Ink, true});
+    return MakeConfirmTemplate({"TutorialModal", "見る", "見ない", Colors::Moon, Colors::Ink, true});
 }
 
 platform::NodeTemplate HelpTemplate() {
@@ -580,6 +581,15 @@ SoundButton& BuildSoundButton(Node& parent, std::string name, float size) {
         *marks[i] = &bar.AddComponent<platform::Group>();
         Ui::Fill(bar, Colors::Moon).SetRaycastTarget(false);
     }
+    return control;
+}
+
+ToTitleSceneButton& BuildSurrenderButton(Node& screen) {
+    Ui::CaptionButton button = Ui::RoundButton(screen, "SurrenderButton", LocalizeData::Choose("降参", "Resign"),
+                                               Colors::Danger, Color::White(), 28);
+    button.node->Place({1, 1}, {-110, -60}, {180, 76});
+    auto& control = button.node->AddComponent<ToTitleSceneButton>();
+    control.button = button.button;
     return control;
 }
 

@@ -43,6 +43,8 @@ platform::NodeTemplate LicenseTemplate();
 
 // The volume control: a note and three level bars; `size` is its square side.
 SoundButton& BuildSoundButton(platform::Node& parent, std::string name, float size = 88);
+// The in-game surrender control ("SurrenderButton"), in the upper right of a screen.
+ToTitleSceneButton& BuildSurrenderButton(platform::Node& screen);
 // The on-screen developer log, along the bottom edge; touches pass through it.
 GUIDebugTool& BuildDebugTool(platform::Node& parent);
 

@@ -21,6 +21,7 @@
 struct AppHarnessOptions {
     std::string language = "ja";
     std::string device = "desktop";
+    Const::Environment environment = Const::Environment::Develop;
     // Runs once, on the fresh settings store, before the scene is built (what a previous run left).
     std::function<void(Prefs&)> savedBefore;
     std::function<void(platform::Node& frame)> moreScreens;
@@ -33,7 +34,7 @@ class AppHarness {
     explicit AppHarness(AppHarnessOptions options = {}) {
         auto savedBefore = std::make_shared<std::function<void(Prefs&)>>(std::move(options.savedBefore));
         AppScene::Options scene;
-        scene.environment = Const::Environment::Develop;
+        scene.environment = options.environment;
         scene.moreScreens = std::move(options.moreScreens);
         platform::Harness::Options harness;
         harness.language = options.language;
