@@ -233,7 +233,7 @@ void Interface(Pictures& pictures) {
                             Color{0, 0, 0, 0.035f});
         }
         r.FillRoundRect({{16, 16}, {144, 144}}, 36, Color::White());
-        AddRaster(pictures, "UI/Panel", r, Density, {40, 40, 40, 40});
+        AddRaster(pictures, "UI/Panel", r, Density, {30, 30, 30, 30});  // 60 of 160 pixels a side: a middle remains
     }
 }
 

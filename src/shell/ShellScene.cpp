@@ -109,7 +109,7 @@ struct ConfirmLook {
 platform::NodeTemplate MakeConfirmTemplate(ConfirmLook look) {
     return [look](Node& parent) -> Node& {
         const float height = look.playMark ? 560 : 470;
-        DialogFrame frame = MakeDialogFrame(parent, look.name, {620, height}, false);
+        DialogFrame frame = MakeDialogFrame(parent, look.name, {680, height}, false);
         Node& panel = *frame.panel;
         auto& modal = frame.root->AddComponent<ConfirmModal>();
         float top = 44;
@@ -120,9 +120,9 @@ platform::NodeTemplate MakeConfirmTemplate(ConfirmLook look) {
             top = 150;
         }
         modal._headerLabel = &Header(panel, "", top);
-        modal._bodyLabel = &Ui::Label(panel, "Body", "", 28, Colors::Ink);
+        modal._bodyLabel = &Ui::Label(panel, "Body", "", 26, Colors::Ink);
         modal._bodyLabel->SetLineSpacing(1.15f);
-        modal._bodyLabel->GetNode().Stretch({50, 50, top + 90, 150});
+        modal._bodyLabel->GetNode().Stretch({40, 40, top + 90, 150});
 
         Ui::CaptionButton deny = Ui::RoundButton(panel, "DenyButton", look.deny, Colors::Muted, Color::White(), 30);
         deny.node->Place({0.5f, 0}, {-140, 86}, {250, 92});
@@ -442,13 +442,13 @@ SelectComputerView& BuildSelectComputer(Node& screens) {
 
 platform::NodeTemplate MessageTemplate() {
     return [](Node& parent) -> Node& {
-        DialogFrame frame = MakeDialogFrame(parent, "MessageModal", {620, 470}, false);
+        DialogFrame frame = MakeDialogFrame(parent, "MessageModal", {680, 470}, false);
         Node& panel = *frame.panel;
         auto& modal = frame.root->AddComponent<MessageModal>();
         modal._headerLabel = &Header(panel, "");
-        modal._bodyLabel = &Ui::Label(panel, "Body", "", 28, Colors::Ink);
+        modal._bodyLabel = &Ui::Label(panel, "Body", "", 26, Colors::Ink);
         modal._bodyLabel->SetLineSpacing(1.15f);
-        modal._bodyLabel->GetNode().Stretch({50, 50, 134, 150});
+        modal._bodyLabel->GetNode().Stretch({40, 40, 134, 150});
         Ui::CaptionButton close = Ui::RoundButton(panel, "CloseButton", "OK", Colors::Moon, Colors::Ink, 32);
         close.node->Place({0.5f, 0}, {0, 86}, {280, 92});
         modal._closeButton = close.button;
