@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "platform/widgets/Text.h"
 #include "shell/AppManager.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/Screens.h"
 
 using V = Const::View;
@@ -42,6 +44,25 @@ TEST(ScreenManagerTest, KeepsTheVisitOrderAndRestartsItAtTheTitle) {
     EXPECT_EQ(Order(), std::vector<V>{V::Title});
     EXPECT_EQ(app.Views().LastView()->viewType(), V::SelectComputer);
     EXPECT_TRUE(app->IsShown(AppHarness::Title));
+}
+
+TEST(ScreenManagerTest, AMatchFlowAppendsEachVisitAndTheSettingsRoundTripEndsAtTheTitle) {
+    ProbeView* settings = nullptr;
+    AppHarness app({.moreScreens = [&](platform::Node& frame) {
+        frame.AddChild("PutPiece").Stretch().AddComponent<PutPieceProbe>();
+        frame.AddChild("StartMatching").Stretch().AddComponent<ProbeView>(V::StartMatching);
+        settings = &frame.AddChild("Setting").Stretch().AddComponent<ProbeView>(V::Setting);
+    }});
+    ViewManager::ChangeView(V::PutPiece);
+    ViewManager::ChangeView(V::StartMatching);
+    EXPECT_EQ(Order(), (std::vector<V>{V::Title, V::PutPiece, V::StartMatching}));
+
+    ViewManager::ChangeView(V::Title);
+    ViewManager::ChangeView(V::Setting);
+    ViewManager::ChangeView(V::Title);
+    EXPECT_EQ(Order(), std::vector<V>{V::Title});
+    EXPECT_EQ(app.Views().LastView(), settings);
+    EXPECT_FALSE(app->IsShown(AppHarness::Screen("Setting")));
 }
 
 TEST(ScreenManagerTest, OneSwitchHidesClosesShowsOpensThenReports) {
@@ -121,6 +142,21 @@ TEST(ScreenManagerTest, BannerFlagsTakeEffectWhenTheMarginsAreAppliedAgain) {
     EXPECT_EQ(frame.OffsetMin().y, 100);
     ViewManager::TopBannerIsOn = false;
     ViewManager::BottomBannerIsOn = false;
+}
+
+TEST(LocalizeTextTest, ReplacesItsLabelOnceWhenItStartsUnlessTheKeyHasNoText) {
+    for (const char* language : {"ja", "en"}) {
+        AppHarness app({.language = language, .moreScreens = [](platform::Node& frame) {
+            platform::Node& labels = frame.AddChild("Labels");
+            labels.AddChild("Known").AddComponent<platform::Text>("built");
+            labels.Find("Known")->AddComponent<LocalizeText>(Const::LocalizeKey::HelpTime);
+            labels.AddChild("Unknown").AddComponent<platform::Text>("built");
+            labels.Find("Unknown")->AddComponent<LocalizeText>(static_cast<Const::LocalizeKey>(46));
+        }});
+        const bool japanese = std::string(language) == "ja";
+        EXPECT_EQ(app->Label("Screens/Frame/Labels/Known"), japanese ? "時間について" : "About Time");
+        EXPECT_EQ(app->Label("Screens/Frame/Labels/Unknown"), "built");
+    }
 }
 
 }  // namespace
