@@ -20,3 +20,15 @@ function(moonfold_add_test name)
   moonfold_target_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# moonfold_add_screenshots(SOURCES ... LIBS ...): screenshots for build/tools/moonfold-screenshots. The sources
+# (each with a MOONFOLD_SCREENSHOTS block, see tools/screenshots/Shots.h) are compiled into the tool itself,
+# so their registrations always run; LIBS are what they need to build their scenes.
+function(moonfold_add_screenshots)
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
+  foreach(source IN LISTS S_SOURCES)
+    get_filename_component(absolute "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL APPEND PROPERTY MOONFOLD_SCREENSHOT_SOURCES "${absolute}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MOONFOLD_SCREENSHOT_LIBS ${S_LIBS})
+endfunction()

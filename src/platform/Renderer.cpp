@@ -98,10 +98,19 @@ bool Renderer::Place(const Rect& target, Placement& out) const {
     const float y0 = m.ty + sy * target.min.y, y1 = m.ty + sy * target.max.y;
     const float left = std::min(x0, x1), right = std::max(x0, x1);
     const float bottom = std::min(y0, y1), top = std::max(y0, y1);
-    out.rect = {left * scale_, (canvasSize_.y - top) * scale_, (right - left) * scale_,
-                (top - bottom) * scale_};
-    out.center = {m.tx * scale_ - out.rect.x, (canvasSize_.y - m.ty) * scale_ - out.rect.y};
+    float x0px = left * scale_, x1px = right * scale_;
+    float y0px = (canvasSize_.y - top) * scale_, y1px = (canvasSize_.y - bottom) * scale_;
     out.angle = -theta * 180.0 / std::numbers::pi;
+    if (std::abs(out.angle) < 0.01) {
+        // Unturned: each edge on a whole pixel, so that the patches of a sliced picture meet without a seam
+        // and a texture of whole pixels keeps its size.
+        x0px = std::round(x0px);
+        x1px = std::round(x1px);
+        y0px = std::round(y0px);
+        y1px = std::round(y1px);
+    }
+    out.rect = {x0px, y0px, x1px - x0px, y1px - y0px};
+    out.center = {m.tx * scale_ - out.rect.x, (canvasSize_.y - m.ty) * scale_ - out.rect.y};
     int flip = SDL_FLIP_NONE;
     if (sx * (target.max.x - target.min.x) < 0) flip |= SDL_FLIP_HORIZONTAL;
     if (sy < 0) flip |= SDL_FLIP_VERTICAL;
@@ -136,10 +145,35 @@ void Renderer::FillRect(const Rect& target, Color color) {
     DrawTexture(white_, nullptr, target, color);
 }
 
-void Renderer::DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced) {
+void Renderer::DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced,
+                           const Rect* clip) {
     const Padding& b = picture.border;
+    const float w = static_cast<float>(picture.pixelWidth), h = static_cast<float>(picture.pixelHeight);
+    // One patch: `part` of the target shows `source` of the picture (pixels, rows running down), cut to the
+    // clip with the source cut in proportion.
+    const auto patch = [&](Rect part, Rect source) {
+        if (clip) {
+            const Rect whole = part;
+            part = {{std::max(part.min.x, clip->min.x), std::max(part.min.y, clip->min.y)},
+                    {std::min(part.max.x, clip->max.x), std::min(part.max.y, clip->max.y)}};
+            if (part.Width() <= 0 || part.Height() <= 0) return;
+            const float u0 = (part.min.x - whole.min.x) / whole.Width();
+            const float u1 = (part.max.x - whole.min.x) / whole.Width();
+            const float v0 = (whole.max.y - part.max.y) / whole.Height();  // from the top, like the pixels
+            const float v1 = (whole.max.y - part.min.y) / whole.Height();
+            const Vec2 size = source.Size();
+            source = {{source.min.x + size.x * u0, source.min.y + size.y * v0},
+                      {source.min.x + size.x * u1, source.min.y + size.y * v1}};
+        }
+        if (part.Width() <= 0 || part.Height() <= 0) return;
+        DrawTexture(picture.texture, &source, part, color);
+    };
     if (!sliced || (b.left <= 0 && b.right <= 0 && b.top <= 0 && b.bottom <= 0)) {
-        DrawTexture(picture.texture, nullptr, target, color);
+        if (!clip) {
+            DrawTexture(picture.texture, nullptr, target, color);
+        } else {
+            patch(target, {{0, 0}, {w, h}});
+        }
         return;
     }
     // Nine patches: the corners keep their size (shrunk only when the target is smaller than the borders).
@@ -149,7 +183,6 @@ void Renderer::DrawPicture(const Picture& picture, const Rect& target, Color col
                          target.max.x};
     const float ty[4] = {target.min.y, target.min.y + b.bottom * fitY, target.max.y - b.top * fitY,
                          target.max.y};
-    const float w = static_cast<float>(picture.pixelWidth), h = static_cast<float>(picture.pixelHeight);
     const float d = picture.density;
     const float sx[4] = {0, b.left * d, w - b.right * d, w};
     const float sy[4] = {h, h - b.bottom * d, b.top * d, 0};  // pixel rows run down; target rows run up
@@ -157,8 +190,7 @@ void Renderer::DrawPicture(const Picture& picture, const Rect& target, Color col
         for (int col = 0; col < 3; ++col) {
             const Rect part{{tx[col], ty[row]}, {tx[col + 1], ty[row + 1]}};
             if (part.Width() <= 0 || part.Height() <= 0) continue;
-            const Rect source{{sx[col], sy[row + 1]}, {sx[col + 1], sy[row]}};
-            DrawTexture(picture.texture, &source, part, color);
+            patch(part, {{sx[col], sy[row + 1]}, {sx[col + 1], sy[row]}});
         }
     }
 }

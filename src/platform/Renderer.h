@@ -39,8 +39,10 @@ class Renderer {
     // Draws the `source` part of a texture (pixels; whole texture when null) into `target` (local units).
     void DrawTexture(SDL_Texture* texture, const Rect* sourcePixels, const Rect& target, Color color);
     void FillRect(const Rect& target, Color color);
-    // A picture into `target`, as nine patches when `sliced` and the picture has a border.
-    void DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced = false);
+    // A picture into `target`, as nine patches when `sliced` and the picture has a border; with `clip`
+    // (local units) only the part of it inside the clip (a partly filled gauge, say).
+    void DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced = false,
+                     const Rect* clip = nullptr);
 
     // Counters for benchmarks: textures drawn since the last reset.
     std::uint64_t DrawCalls() const { return drawCalls_; }

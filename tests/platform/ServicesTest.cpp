@@ -45,6 +45,18 @@ TEST(Pictures, EveryPictureTheScreensNeedIsThere) {
     EXPECT_EQ(pictures.Get("UserIcon/icon6"), nullptr);
 }
 
+TEST(Pictures, SlicedPicturesLeaveAMiddleToStretch) {
+    Harness app(Empty);
+    const Pictures& pictures = app.GetServices().GetPictures();
+    for (const std::string& path : pictures.Paths()) {
+        const Picture& picture = *pictures.Get(path);
+        const Padding& b = picture.border;
+        if (b.left + b.right + b.top + b.bottom <= 0) continue;
+        EXPECT_LT(b.left + b.right, picture.Size().x) << path;
+        EXPECT_LT(b.top + b.bottom, picture.Size().y) << path;
+    }
+}
+
 TEST(Audio, EveryNamedClipIsSynthesisedAndDistinct) {
     const std::vector<std::string> effects = {"SE/Start",     "SE/Finish",    "SE/PieceAttack",
                                               "SE/PieceMove", "SE/WolfFound", "SE/Fanfare",

@@ -79,36 +79,28 @@ void Image::DrawGraphic(Renderer& renderer, Vec2 offset, Color color, bool /*out
         }
         return;
     }
-    // A partial fill crops the target and the picture alike (a sliced picture is cropped as a whole).
+    // A partial fill shows the part of the whole picture (sliced as usual) on the filled side.
     Rect part = target;
-    Rect source{{0, 0}, {1, 1}};  // normalised, y up
     const float f = fillAmount_;
     switch (fillOrigin_) {
         case FillOrigin::Left:
             part.max.x = target.min.x + target.Width() * f;
-            source.max.x = f;
             break;
         case FillOrigin::Right:
             part.min.x = target.max.x - target.Width() * f;
-            source.min.x = 1 - f;
             break;
         case FillOrigin::Bottom:
             part.max.y = target.min.y + target.Height() * f;
-            source.max.y = f;
             break;
         case FillOrigin::Top:
             part.min.y = target.max.y - target.Height() * f;
-            source.min.y = 1 - f;
             break;
     }
     if (!picture_) {
         renderer.FillRect(part, color);
         return;
     }
-    const float w = static_cast<float>(picture_->pixelWidth), h = static_cast<float>(picture_->pixelHeight);
-    // Pixel rows run downwards: flip the normalised y range.
-    const Rect pixels{{source.min.x * w, (1 - source.max.y) * h}, {source.max.x * w, (1 - source.min.y) * h}};
-    renderer.DrawTexture(picture_->texture, &pixels, part, color);
+    renderer.DrawPicture(*picture_, target, color, sliced_, &part);
 }
 
 void TouchBlocker::DrawGraphic(Renderer& renderer, Vec2 offset, Color color, bool /*outline*/) {
