@@ -1,5 +1,6 @@
 #include "net/wire/Messages.h"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -134,24 +135,6 @@ private:
     std::string error;
 };
 
-Json ToJson(const PropertyTable& table) {
-    Json object = Json::object();
-    for (const auto& [key, value] : table) {
-        std::visit([&, &k = key](const auto& v) { object[k] = v; }, value);
-    }
-    return object;
-}
-
-Json ToJson(const Argument& arg) {
-    return std::visit([](const auto& v) { return Json(v); }, arg);
-}
-
-Json ToJson(const RoomState& room) {
-    return Json{{"name", room.name},   {"maxPlayers", room.maxPlayers}, {"visible", room.visible},
-                {"open", room.open},   {"master", room.master},         {"players", room.players},
-                {"properties", ToJson(room.properties)}};
-}
-
 std::string_view FailedOp(Failed::Operation operation) {
     switch (operation) {
         case Failed::Operation::Create: return "createFailed";
@@ -193,6 +176,260 @@ Parsed<T> Finish(Fields& fields, M message) {
     return result;
 }
 
+// ---- Requests: read in one pass with the SAX interface, without building a document ----
+// Requests are flat: one object whose fields are scalars, except "arg" (possibly a list of numbers) and
+// "properties" (an object of scalars). Each known field is kept as it came; unknown fields are skipped.
+
+struct RawValue {
+    enum class Kind { Missing, Null, Bool, Integer, OutOfRange, Float, String, Array, Object, Other };
+    Kind kind = Kind::Missing;
+    bool boolean = false;
+    int64_t integer = 0;
+    std::string text;
+    std::vector<int64_t> numbers;  // Array: its elements, when all are integers that fit 64 bits
+    bool onlyIntegers = true;      // Array
+    PropertyTable table;           // Object ("properties")
+    std::string tableError;        // Object: the first value that is neither a string nor a 32-bit int
+};
+
+struct RawFields {
+    RawValue op, version, t, name, maxPlayers, visible, open, method, target, arg, object, local, properties;
+    std::string error;
+
+    RawValue* Slot(const std::string& key) {
+        switch (key.size()) {
+            case 1: return key == "t" ? &t : nullptr;
+            case 2: return key == "op" ? &op : nullptr;
+            case 3: return key == "arg" ? &arg : nullptr;
+            case 4: return key == "name" ? &name : key == "open" ? &open : nullptr;
+            case 5: return key == "local" ? &local : nullptr;
+            case 6: return key == "method" ? &method : key == "target" ? &target : key == "object" ? &object : nullptr;
+            case 7: return key == "version" ? &version : key == "visible" ? &visible : nullptr;
+            case 10: return key == "maxPlayers" ? &maxPlayers : key == "properties" ? &properties : nullptr;
+            default: return nullptr;
+        }
+    }
+
+    bool Ok() const { return error.empty(); }
+    const std::string& Error() const { return error; }
+    void Fail(std::string message) {
+        if (error.empty()) error = std::move(message);
+    }
+
+    std::string String(const RawValue& v, const char* key) {
+        if (v.kind == RawValue::Kind::Missing) return Fail(std::string("missing field \"") + key + "\""), std::string();
+        if (v.kind != RawValue::Kind::String) return Fail(std::string("field \"") + key + "\" must be a string"), std::string();
+        return v.text;
+    }
+
+    bool Bool(const RawValue& v, const char* key, std::optional<bool> fallback = std::nullopt) {
+        if (v.kind == RawValue::Kind::Missing || (v.kind == RawValue::Kind::Null && fallback)) {
+            if (fallback) return *fallback;
+            return Fail(std::string("missing field \"") + key + "\""), false;
+        }
+        if (v.kind != RawValue::Kind::Bool) return Fail(std::string("field \"") + key + "\" must be true or false"), false;
+        return v.boolean;
+    }
+
+    static bool FitsInt32(int64_t n) {
+        return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
+    }
+
+    int32_t Int32(const RawValue& v, const char* key, std::optional<int32_t> fallback = std::nullopt) {
+        if (v.kind == RawValue::Kind::Missing || (v.kind == RawValue::Kind::Null && fallback)) {
+            if (fallback) return *fallback;
+            return Fail(std::string("missing field \"") + key + "\""), 0;
+        }
+        if (v.kind != RawValue::Kind::Integer || !FitsInt32(v.integer)) {
+            return Fail(std::string("field \"") + key + "\" must be a 32-bit integer"), 0;
+        }
+        return static_cast<int32_t>(v.integer);
+    }
+
+    uint32_t UInt32(const RawValue& v, const char* key) {
+        if (v.kind == RawValue::Kind::Missing) return Fail(std::string("missing field \"") + key + "\""), 0;
+        if (v.kind != RawValue::Kind::Integer || v.integer < 0 || v.integer > std::numeric_limits<uint32_t>::max()) {
+            return Fail(std::string("field \"") + key + "\" must be an unsigned 32-bit integer"), 0;
+        }
+        return static_cast<uint32_t>(v.integer);
+    }
+
+    Argument Arg(const RawValue& v, const char* key) {
+        switch (v.kind) {
+            case RawValue::Kind::Missing: return Fail(std::string("missing field \"") + key + "\""), Argument{};
+            case RawValue::Kind::Bool: return v.boolean;
+            case RawValue::Kind::Integer:
+                if (FitsInt32(v.integer)) return static_cast<int32_t>(v.integer);
+                break;
+            case RawValue::Kind::Array:
+                if (v.onlyIntegers && std::all_of(v.numbers.begin(), v.numbers.end(), FitsInt32)) {
+                    return std::vector<int32_t>(v.numbers.begin(), v.numbers.end());
+                }
+                return Fail(std::string("field \"") + key + "\" must be a list of 32-bit integers"), Argument{};
+            default: break;
+        }
+        return Fail(std::string("field \"") + key + "\" must be a bool, an int or a list of ints"), Argument{};
+    }
+
+    PropertyTable Properties(RawValue& v, const char* key) {
+        if (v.kind != RawValue::Kind::Object) return Fail(std::string("field \"") + key + "\" must be an object"), PropertyTable{};
+        if (!v.tableError.empty()) return Fail(v.tableError), PropertyTable{};
+        return std::move(v.table);
+    }
+
+    Target TargetOf(const RawValue& v, const char* key) {
+        std::string targetName = String(v, key);
+        if (targetName == "all") return Target::All;
+        if (targetName == "others") return Target::Others;
+        if (targetName == "master") return Target::Master;
+        if (Ok()) Fail(std::string("field \"") + key + "\" must be \"all\", \"others\" or \"master\"");
+        return Target::All;
+    }
+};
+
+class RequestReader : public nlohmann::json_sax<Json> {
+public:
+    RawFields fields;
+
+    bool StartedObject() const { return startedObject; }
+    bool SawValue() const { return sawValue; }
+    bool IsObject() const { return startedObject && finished; }
+
+    bool null() override { return Scalar(RawValue::Kind::Null, [](RawValue&) {}); }
+    bool boolean(bool value) override {
+        return Scalar(RawValue::Kind::Bool, [&](RawValue& v) { v.boolean = value; });
+    }
+    bool number_integer(number_integer_t value) override {
+        return Scalar(RawValue::Kind::Integer, [&](RawValue& v) { v.integer = value; });
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return Scalar(RawValue::Kind::OutOfRange, [](RawValue&) {});
+        }
+        return Scalar(RawValue::Kind::Integer, [&](RawValue& v) { v.integer = static_cast<int64_t>(value); });
+    }
+    bool number_float(number_float_t, const string_t&) override { return Scalar(RawValue::Kind::Float, [](RawValue&) {}); }
+    bool string(string_t& value) override {
+        return Scalar(RawValue::Kind::String, [&](RawValue& v) { v.text = std::move(value); });
+    }
+    bool binary(binary_t&) override { return Scalar(RawValue::Kind::Other, [](RawValue&) {}); }
+
+    bool start_object(std::size_t) override {
+        sawValue = true;
+        ++depth;
+        if (depth == 1) {
+            startedObject = true;
+            return true;
+        }
+        if (depth == 2 && current && current == &fields.properties) {
+            *current = RawValue{};
+            current->kind = RawValue::Kind::Object;
+            return true;
+        }
+        MarkNested();
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (depth == 1) {
+            current = fields.Slot(name);
+        } else if (depth == 2 && current && current->kind == RawValue::Kind::Object) {
+            propertyKey = std::move(name);
+        }
+        return true;
+    }
+    bool end_object() override {
+        if (--depth == 0) finished = true;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        sawValue = true;
+        ++depth;
+        if (depth == 1) return false;  // a message is an object
+        if (depth == 2 && current) {
+            *current = RawValue{};
+            current->kind = RawValue::Kind::Array;
+            return true;
+        }
+        MarkNested();
+        return true;
+    }
+    bool end_array() override {
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // A scalar value: a top-level field, an element of "arg", or a value in "properties".
+    template <class Set>
+    bool Scalar(RawValue::Kind kind, Set&& set) {
+        sawValue = true;
+        if (depth == 0) return false;  // a message is an object
+        if (!current) return true;     // inside an unknown field
+        if (depth == 1) {
+            *current = RawValue{};
+            current->kind = kind;
+            set(*current);
+            return true;
+        }
+        if (depth == 2 && current->kind == RawValue::Kind::Array) {
+            RawValue element;
+            element.kind = kind;
+            set(element);
+            if (kind == RawValue::Kind::Integer) {
+                current->numbers.push_back(element.integer);
+            } else {
+                current->onlyIntegers = false;
+            }
+            return true;
+        }
+        if (depth == 2 && current->kind == RawValue::Kind::Object) {
+            RawValue element;
+            element.kind = kind;
+            set(element);
+            if (kind == RawValue::Kind::String) {
+                current->table.insert_or_assign(propertyKey, std::move(element.text));
+            } else if (kind == RawValue::Kind::Integer && RawFields::FitsInt32(element.integer)) {
+                current->table.insert_or_assign(propertyKey, static_cast<int32_t>(element.integer));
+            } else if (current->tableError.empty()) {
+                current->tableError = "property \"" + propertyKey + "\" must be a string or a 32-bit integer";
+            }
+        }
+        return true;
+    }
+
+    // An object or list where a scalar belongs: the field holds the wrong type.
+    void MarkNested() {
+        if (!current) return;
+        if (depth == 2) {
+            *current = RawValue{};
+            current->kind = RawValue::Kind::Other;
+        } else if (current->kind == RawValue::Kind::Array) {
+            current->onlyIntegers = false;
+        } else if (current->kind == RawValue::Kind::Object && current->tableError.empty()) {
+            current->tableError = "property \"" + propertyKey + "\" must be a string or a 32-bit integer";
+        }
+    }
+
+    int depth = 0;
+    RawValue* current = nullptr;  // the known top-level field being read, if any
+    std::string propertyKey;
+    bool startedObject = false;
+    bool sawValue = false;
+    bool finished = false;
+};
+
+template <class T, class M>
+Parsed<T> FinishRaw(RawFields& fields, M message) {
+    Parsed<T> result;
+    if (fields.Ok()) {
+        result.value = std::move(message);
+    } else {
+        result.error = {ParseError::Kind::Invalid, fields.Error()};
+    }
+    return result;
+}
+
 }  // namespace
 
 std::string_view TargetName(Target target) {
@@ -206,40 +443,51 @@ std::string_view TargetName(Target target) {
 
 Parsed<Request> ParseRequest(std::string_view text) {
     Parsed<Request> result;
-    std::string op;
-    std::optional<Json> object = ReadObject(text, result, op);
-    if (!object) return result;
-    Fields f(*object);
-
+    RequestReader reader;
+    const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader);
+    if (!parsed || !reader.IsObject()) {
+        result.error = {ParseError::Kind::Malformed,
+                        reader.StartedObject() ? "not valid JSON" : "a message must be a JSON object"};
+        if (!parsed && !reader.StartedObject() && !reader.SawValue()) result.error.message = "not valid JSON";
+        return result;
+    }
+    RawFields& f = reader.fields;
+    if (f.op.kind != RawValue::Kind::String) {
+        result.error = {ParseError::Kind::Invalid, "missing string field \"op\""};
+        return result;
+    }
+    const std::string& op = f.op.text;
     if (op == "call") {
         Call call;
-        call.object = f.Int32("object", 0);
-        call.method = f.String("method");
-        call.target = f.TargetOf("target");
-        call.arg = f.Arg("arg");
-        call.local = f.Bool("local", false);
-        return Finish<Request>(f, std::move(call));
+        call.object = f.Int32(f.object, "object", 0);
+        call.method = f.String(f.method, "method");
+        call.target = f.TargetOf(f.target, "target");
+        call.arg = f.Arg(f.arg, "arg");
+        call.local = f.Bool(f.local, "local", false);
+        return FinishRaw<Request>(f, std::move(call));
     }
-    if (op == "ping") return Finish<Request>(f, Ping{f.UInt32("t")});
+    if (op == "ping") return FinishRaw<Request>(f, Ping{f.UInt32(f.t, "t")});
     if (op == "hello") {
         Hello hello;
-        hello.version = f.String("version");
-        hello.t = f.UInt32("t");
-        return Finish<Request>(f, std::move(hello));
+        hello.version = f.String(f.version, "version");
+        hello.t = f.UInt32(f.t, "t");
+        return FinishRaw<Request>(f, std::move(hello));
     }
     if (op == "create") {
         CreateRoom create;
-        if (const Json* name = f.Find("name"); name && !name->is_null()) create.name = f.String("name");
-        create.maxPlayers = f.Int32("maxPlayers", 2);
-        create.visible = f.Bool("visible", true);
-        create.open = f.Bool("open", true);
-        return Finish<Request>(f, std::move(create));
+        if (f.name.kind != RawValue::Kind::Missing && f.name.kind != RawValue::Kind::Null) {
+            create.name = f.String(f.name, "name");
+        }
+        create.maxPlayers = f.Int32(f.maxPlayers, "maxPlayers", 2);
+        create.visible = f.Bool(f.visible, "visible", true);
+        create.open = f.Bool(f.open, "open", true);
+        return FinishRaw<Request>(f, std::move(create));
     }
-    if (op == "join") return Finish<Request>(f, JoinRoom{f.String("name")});
-    if (op == "joinRandom") return Finish<Request>(f, JoinRandomRoom{});
-    if (op == "leave") return Finish<Request>(f, LeaveRoom{});
-    if (op == "setProperties") return Finish<Request>(f, SetProperties{f.Properties("properties")});
-    if (op == "setOpen") return Finish<Request>(f, SetOpen{f.Bool("open")});
+    if (op == "join") return FinishRaw<Request>(f, JoinRoom{f.String(f.name, "name")});
+    if (op == "joinRandom") return FinishRaw<Request>(f, JoinRandomRoom{});
+    if (op == "leave") return FinishRaw<Request>(f, LeaveRoom{});
+    if (op == "setProperties") return FinishRaw<Request>(f, SetProperties{f.Properties(f.properties, "properties")});
+    if (op == "setOpen") return FinishRaw<Request>(f, SetOpen{f.Bool(f.open, "open")});
 
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
     return result;
@@ -320,76 +568,179 @@ Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
     return result;
 }
 
+namespace {
+
+// Writes JSON text directly: messages are small and the relay path writes one per call.
+class Writer {
+public:
+    explicit Writer(const char* op) {
+        out.reserve(96);
+        out += "{\"op\":\"";
+        out += op;
+        out += '"';
+    }
+    Writer& Field(const char* key) {
+        out += ",\"";
+        out += key;
+        out += "\":";
+        return *this;
+    }
+    Writer& Value(std::string_view text) {
+        out += '"';
+        for (char c : text) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        static constexpr char hex[] = "0123456789abcdef";
+                        out += "\\u00";
+                        out += hex[(c >> 4) & 15];
+                        out += hex[c & 15];
+                    } else {
+                        out += c;
+                    }
+            }
+        }
+        out += '"';
+        return *this;
+    }
+    Writer& Value(const std::string& text) { return Value(std::string_view(text)); }
+    Writer& Value(const char* text) { return Value(std::string_view(text)); }
+    Writer& Value(bool value) {
+        out += value ? "true" : "false";
+        return *this;
+    }
+    Writer& Value(int32_t value) {
+        out += std::to_string(value);
+        return *this;
+    }
+    Writer& Value(uint32_t value) {
+        out += std::to_string(value);
+        return *this;
+    }
+    Writer& Value(const std::vector<int32_t>& list) {
+        out += '[';
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i) out += ',';
+            out += std::to_string(list[i]);
+        }
+        out += ']';
+        return *this;
+    }
+    Writer& Value(const Argument& arg) {
+        std::visit([this](const auto& v) { Value(v); }, arg);
+        return *this;
+    }
+    Writer& Value(const PropertyTable& table) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : table) {
+            if (!first) out += ',';
+            first = false;
+            Value(key);
+            out += ':';
+            std::visit([this](const auto& v) { Value(v); }, value);
+        }
+        out += '}';
+        return *this;
+    }
+    Writer& Value(const RoomState& room) {
+        Writer inner;
+        inner.out = "{";
+        inner.out += "\"name\":";
+        inner.Value(room.name);
+        inner.Field("maxPlayers").Value(room.maxPlayers);
+        inner.Field("visible").Value(room.visible);
+        inner.Field("open").Value(room.open);
+        inner.Field("master").Value(room.master);
+        inner.Field("players").Value(room.players);
+        inner.Field("properties").Value(room.properties);
+        out += inner.out;
+        out += '}';
+        return *this;
+    }
+    std::string Done() {
+        out += '}';
+        return std::move(out);
+    }
+
+private:
+    Writer() = default;
+    std::string out;
+};
+
+}  // namespace
+
 std::string Encode(const Request& request) {
-    Json json = std::visit(
-        [](const auto& m) -> Json {
+    return std::visit(
+        [](const auto& m) -> std::string {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, Hello>) {
-                return {{"op", "hello"}, {"version", m.version}, {"t", m.t}};
+                return Writer("hello").Field("version").Value(m.version).Field("t").Value(m.t).Done();
             } else if constexpr (std::is_same_v<M, Ping>) {
-                return {{"op", "ping"}, {"t", m.t}};
+                return Writer("ping").Field("t").Value(m.t).Done();
             } else if constexpr (std::is_same_v<M, CreateRoom>) {
-                Json j = {{"op", "create"}, {"maxPlayers", m.maxPlayers}, {"visible", m.visible}, {"open", m.open}};
-                if (m.name) j["name"] = *m.name;
-                return j;
+                Writer w("create");
+                if (m.name) w.Field("name").Value(*m.name);
+                return w.Field("maxPlayers").Value(m.maxPlayers).Field("visible").Value(m.visible)
+                    .Field("open").Value(m.open).Done();
             } else if constexpr (std::is_same_v<M, JoinRoom>) {
-                return {{"op", "join"}, {"name", m.name}};
+                return Writer("join").Field("name").Value(m.name).Done();
             } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
-                return {{"op", "joinRandom"}};
+                return Writer("joinRandom").Done();
             } else if constexpr (std::is_same_v<M, LeaveRoom>) {
-                return {{"op", "leave"}};
+                return Writer("leave").Done();
             } else if constexpr (std::is_same_v<M, SetProperties>) {
-                return {{"op", "setProperties"}, {"properties", ToJson(m.properties)}};
+                return Writer("setProperties").Field("properties").Value(m.properties).Done();
             } else if constexpr (std::is_same_v<M, SetOpen>) {
-                return {{"op", "setOpen"}, {"open", m.open}};
+                return Writer("setOpen").Field("open").Value(m.open).Done();
             } else {
                 static_assert(std::is_same_v<M, Call>);
-                Json j = {{"op", "call"},
-                          {"object", m.object},
-                          {"method", m.method},
-                          {"target", TargetName(m.target)},
-                          {"arg", ToJson(m.arg)}};
-                if (m.local) j["local"] = true;
-                return j;
+                Writer w("call");
+                w.Field("object").Value(m.object).Field("method").Value(m.method)
+                    .Field("target").Value(TargetName(m.target)).Field("arg").Value(m.arg);
+                if (m.local) w.Field("local").Value(true);
+                return w.Done();
             }
         },
         request);
-    return json.dump();
 }
 
 std::string Encode(const ServerMessage& message) {
-    Json json = std::visit(
-        [](const auto& m) -> Json {
+    return std::visit(
+        [](const auto& m) -> std::string {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, Welcome>) {
-                return {{"op", "welcome"}, {"t", m.t}, {"serverTime", m.serverTime}};
+                return Writer("welcome").Field("t").Value(m.t).Field("serverTime").Value(m.serverTime).Done();
             } else if constexpr (std::is_same_v<M, Pong>) {
-                return {{"op", "pong"}, {"t", m.t}, {"serverTime", m.serverTime}};
+                return Writer("pong").Field("t").Value(m.t).Field("serverTime").Value(m.serverTime).Done();
             } else if constexpr (std::is_same_v<M, Joined>) {
-                return {{"op", "joined"}, {"actor", m.actor}, {"room", ToJson(m.room)}};
+                return Writer("joined").Field("actor").Value(m.actor).Field("room").Value(m.room).Done();
             } else if constexpr (std::is_same_v<M, Failed>) {
-                return {{"op", FailedOp(m.operation)}, {"code", m.code}, {"message", m.message}};
+                return Writer(std::string(FailedOp(m.operation)).c_str()).Field("code").Value(m.code)
+                    .Field("message").Value(m.message).Done();
             } else if constexpr (std::is_same_v<M, Left>) {
-                return {{"op", "left"}};
+                return Writer("left").Done();
             } else if constexpr (std::is_same_v<M, PlayerEntered>) {
-                return {{"op", "playerEntered"}, {"actor", m.actor}};
+                return Writer("playerEntered").Field("actor").Value(m.actor).Done();
             } else if constexpr (std::is_same_v<M, PlayerLeft>) {
-                return {{"op", "playerLeft"}, {"actor", m.actor}, {"master", m.master}};
+                return Writer("playerLeft").Field("actor").Value(m.actor).Field("master").Value(m.master).Done();
             } else if constexpr (std::is_same_v<M, PropertiesChanged>) {
-                return {{"op", "properties"}, {"sender", m.sender}, {"properties", ToJson(m.properties)}};
+                return Writer("properties").Field("sender").Value(m.sender).Field("properties").Value(m.properties)
+                    .Done();
             } else if constexpr (std::is_same_v<M, OpenChanged>) {
-                return {{"op", "openChanged"}, {"sender", m.sender}, {"open", m.open}};
+                return Writer("openChanged").Field("sender").Value(m.sender).Field("open").Value(m.open).Done();
             } else {
                 static_assert(std::is_same_v<M, CallNotice>);
-                return {{"op", "call"},
-                        {"sender", m.sender},
-                        {"object", m.object},
-                        {"method", m.method},
-                        {"arg", ToJson(m.arg)}};
+                return Writer("call").Field("sender").Value(m.sender).Field("object").Value(m.object)
+                    .Field("method").Value(m.method).Field("arg").Value(m.arg).Done();
             }
         },
         message);
-    return json.dump();
 }
 
 }  // namespace wire

@@ -29,27 +29,37 @@ enum class Target { All, Others, Master };
 struct Hello {
     std::string version;
     uint32_t t = 0;  // the client's own clock, echoed in the welcome
+    bool operator==(const Hello&) const = default;
 };
 struct Ping {
     uint32_t t = 0;
+    bool operator==(const Ping&) const = default;
 };
 struct CreateRoom {
     std::optional<std::string> name;  // none: the server picks a unique name
     int32_t maxPlayers = 2;
     bool visible = true;
     bool open = true;
+    bool operator==(const CreateRoom&) const = default;
 };
 struct JoinRoom {
     std::string name;
+    bool operator==(const JoinRoom&) const = default;
 };
-struct JoinRandomRoom {};
-struct LeaveRoom {};
+struct JoinRandomRoom {
+    bool operator==(const JoinRandomRoom&) const = default;
+};
+struct LeaveRoom {
+    bool operator==(const LeaveRoom&) const = default;
+};
 // Publishes keys into the room's table; every other member receives them.
 struct SetProperties {
     PropertyTable properties;
+    bool operator==(const SetProperties&) const = default;
 };
 struct SetOpen {
     bool open = true;
+    bool operator==(const SetOpen&) const = default;
 };
 struct Call {
     int32_t object = 0;  // the networked object the call is addressed to
@@ -57,6 +67,7 @@ struct Call {
     Target target = Target::All;
     Argument arg = int32_t{0};
     bool local = false;  // the sender has already run the call itself (all; master when it is master)
+    bool operator==(const Call&) const = default;
 };
 
 using Request =
@@ -67,10 +78,12 @@ using Request =
 struct Welcome {
     uint32_t t = 0;          // the hello's t
     int32_t serverTime = 0;  // the server's millisecond counter when it answered
+    bool operator==(const Welcome&) const = default;
 };
 struct Pong {
     uint32_t t = 0;
     int32_t serverTime = 0;
+    bool operator==(const Pong&) const = default;
 };
 struct RoomState {
     std::string name;
@@ -80,39 +93,49 @@ struct RoomState {
     int32_t master = 0;            // actor number of the master client
     std::vector<int32_t> players;  // actor numbers, in joining order
     PropertyTable properties;
+    bool operator==(const RoomState&) const = default;
 };
 // This connection is now in a room (after create, join or join random).
 struct Joined {
     int32_t actor = 0;  // this connection's actor number in the room
     RoomState room;
+    bool operator==(const Joined&) const = default;
 };
 struct Failed {
     enum class Operation { Create, Join, JoinRandom };
     Operation operation = Operation::Join;
     int32_t code = 0;  // wire::ErrorCode
     std::string message;
+    bool operator==(const Failed&) const = default;
 };
-struct Left {};
+struct Left {
+    bool operator==(const Left&) const = default;
+};
 struct PlayerEntered {
     int32_t actor = 0;
+    bool operator==(const PlayerEntered&) const = default;
 };
 struct PlayerLeft {
     int32_t actor = 0;
     int32_t master = 0;  // the master after the leave (the remaining member when the master left)
+    bool operator==(const PlayerLeft&) const = default;
 };
 struct PropertiesChanged {
     int32_t sender = 0;
     PropertyTable properties;
+    bool operator==(const PropertiesChanged&) const = default;
 };
 struct OpenChanged {
     int32_t sender = 0;
     bool open = true;
+    bool operator==(const OpenChanged&) const = default;
 };
 struct CallNotice {
     int32_t sender = 0;
     int32_t object = 0;
     std::string method;
     Argument arg = int32_t{0};
+    bool operator==(const CallNotice&) const = default;
 };
 
 using ServerMessage = std::variant<Welcome, Pong, Joined, Failed, Left, PlayerEntered, PlayerLeft,
