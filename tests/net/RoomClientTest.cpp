@@ -99,12 +99,21 @@ protected:
         return *players.back();
     }
 
-    // Polls every client, frame after frame, until the condition holds (or 5 s pass: a failure).
-    bool PumpUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + 5s;
+    // Polls every client, frame after frame, until the condition holds. It gives up (a failure) only after
+    // 20 s in which `progress` (when given) did not change: a slow build that keeps moving never trips it.
+    bool PumpUntil(const std::function<bool()>& done, const std::function<size_t()>& progress = nullptr) {
+        constexpr auto Stall = 20s;
+        auto deadline = std::chrono::steady_clock::now() + Stall;
+        size_t last = progress ? progress() : 0;
         while (std::chrono::steady_clock::now() < deadline) {
             for (auto& p : players) p->client.Poll();
             if (done()) return true;
+            if (progress) {
+                if (size_t now = progress(); now != last) {
+                    last = now;
+                    deadline = std::chrono::steady_clock::now() + Stall;
+                }
+            }
             std::this_thread::sleep_for(1ms);
         }
         return false;
@@ -408,7 +417,8 @@ TEST_F(RoomClientTest, ManyMessagesArriveInEachSendersOrder) {
         c.client.Call(0, "Seq", net::Target::Others, std::vector<int32_t>{i});
         if (i % 100 == 0) a.client.SetRoomProperties({{"StartTurnTime", i}});
     }
-    ASSERT_TRUE(PumpUntil([&] { return b.calls.size() == 2u * Count; }));
+    ASSERT_TRUE(PumpUntil([&] { return b.calls.size() == 2u * Count; }, [&] { return b.calls.size(); }))
+        << b.calls.size() << " of " << 2 * Count << " calls arrived";
     int nextFromA = 0;
     int nextFromC = 0;
     for (const auto& call : b.calls) {

@@ -1,0 +1,140 @@
+// The wire messages: what is encoded parses back to the same message, and the request reader (which the
+// server runs on every frame) turns each kind of bad input into an error of the right kind.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "net/wire/Messages.h"
+
+namespace {
+
+using wire::ParseError;
+
+// Texts with everything a JSON string must escape, and text that must pass untouched.
+const std::string Awkward = "q\"b\\n\nr\rt\t\x01\x1f ルーム/\x7f";
+
+TEST(WireTest, EveryRequestSurvivesEncodingAndParsing) {
+    const wire::Request requests[] = {
+        wire::Hello{"Develop-" + Awkward, 4294967295u},
+        wire::Ping{0},
+        wire::CreateRoom{std::nullopt, 2, true, true},
+        wire::CreateRoom{"0", 16, false, false},
+        wire::JoinRoom{Awkward},
+        wire::JoinRandomRoom{},
+        wire::LeaveRoom{},
+        wire::SetProperties{{{"userData1", Awkward}, {"MINETimer", INT32_MIN}, {"", INT32_MAX}}},
+        wire::SetProperties{{}},
+        wire::SetOpen{false},
+        wire::Call{7, "MovePiece", wire::Target::All, std::vector<int32_t>{INT32_MIN, 0, INT32_MAX}, true},
+        wire::Call{0, "CheckReady", wire::Target::Master, true, false},
+        wire::Call{-1, "ShowResult", wire::Target::Others, int32_t{-5}, false},
+        wire::Call{0, "Empty", wire::Target::Others, std::vector<int32_t>{}, false},
+    };
+    for (const wire::Request& request : requests) {
+        const std::string text = wire::Encode(request);
+        SCOPED_TRACE(text);
+        auto parsed = wire::ParseRequest(text);
+        ASSERT_TRUE(parsed) << parsed.error.message;
+        EXPECT_TRUE(*parsed.value == request);
+    }
+}
+
+TEST(WireTest, EveryServerMessageSurvivesEncodingAndParsing) {
+    wire::RoomState room{"12345", 2, false, true, 1, {1, 2}, {{"userData1", Awkward}, {"StartTurnTime", -7}}};
+    const wire::ServerMessage messages[] = {
+        wire::Welcome{4294967295u, INT32_MIN},
+        wire::Pong{1, INT32_MAX},
+        wire::Joined{2, room},
+        wire::Joined{1, wire::RoomState{}},
+        wire::Failed{wire::Failed::Operation::Create, 32755, Awkward},
+        wire::Failed{wire::Failed::Operation::Join, 32758, "No room has that name."},
+        wire::Failed{wire::Failed::Operation::JoinRandom, 32754, ""},
+        wire::Left{},
+        wire::PlayerEntered{2},
+        wire::PlayerLeft{1, 2},
+        wire::PropertiesChanged{2, {{"OPPONENTTimer", 120000}}},
+        wire::OpenChanged{1, false},
+        wire::CallNotice{2, 0, "PutPiece", std::vector<int32_t>{3, 4}},
+        wire::CallNotice{1, 0, "SelectFirstHand", false},
+    };
+    for (const wire::ServerMessage& message : messages) {
+        const std::string text = wire::Encode(message);
+        SCOPED_TRACE(text);
+        auto parsed = wire::ParseServerMessage(text);
+        ASSERT_TRUE(parsed) << parsed.error.message;
+        EXPECT_TRUE(*parsed.value == message);
+    }
+}
+
+TEST(WireTest, UnknownFieldsAreSkippedEvenWhenTheyHoldKnownNames) {
+    auto parsed = wire::ParseRequest(
+        R"({"x":{"method":"Evil","arg":[9]},"op":"call","sender":5,"method":"M","target":"others",)"
+        R"("y":[{"op":"hello"}],"arg":[1,2],"z":null})");
+    ASSERT_TRUE(parsed) << parsed.error.message;
+    const auto& call = std::get<wire::Call>(*parsed.value);
+    EXPECT_EQ(call.method, "M");
+    EXPECT_EQ(call.arg, wire::Argument(std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(call.object, 0) << "a missing object is the default one";
+}
+
+TEST(WireTest, BadRequestsAreErrorsOfTheirKind) {
+    struct Case {
+        const char* text;
+        ParseError::Kind kind;
+    };
+    const Case cases[] = {
+        {"", ParseError::Kind::Malformed},
+        {"{\"op\":", ParseError::Kind::Malformed},
+        {"[1,2]", ParseError::Kind::Malformed},
+        {"\"call\"", ParseError::Kind::Malformed},
+        {"7", ParseError::Kind::Malformed},
+        {R"({"op":"ping","t":1} {})", ParseError::Kind::Malformed},
+        {R"({"op":"ping","t":1,})", ParseError::Kind::Malformed},
+        {R"({})", ParseError::Kind::Invalid},
+        {R"({"op":5})", ParseError::Kind::Invalid},
+        {R"({"op":"explode"})", ParseError::Kind::Invalid},
+        {R"({"op":"ping"})", ParseError::Kind::Invalid},
+        {R"({"op":"ping","t":-1})", ParseError::Kind::Invalid},
+        {R"({"op":"ping","t":4294967296})", ParseError::Kind::Invalid},
+        {R"({"op":"ping","t":1.0})", ParseError::Kind::Invalid},
+        {R"({"op":"hello","version":7,"t":0})", ParseError::Kind::Invalid},
+        {R"({"op":"join","name":null})", ParseError::Kind::Invalid},
+        {R"({"op":"join","name":["1"]})", ParseError::Kind::Invalid},
+        {R"({"op":"create","maxPlayers":2147483648})", ParseError::Kind::Invalid},
+        {R"({"op":"create","visible":1})", ParseError::Kind::Invalid},
+        {R"({"op":"setOpen"})", ParseError::Kind::Invalid},
+        {R"({"op":"setProperties","properties":[1]})", ParseError::Kind::Invalid},
+        {R"({"op":"setProperties","properties":{"k":true}})", ParseError::Kind::Invalid},
+        {R"({"op":"setProperties","properties":{"k":1.5}})", ParseError::Kind::Invalid},
+        {R"({"op":"setProperties","properties":{"k":{"a":1}}})", ParseError::Kind::Invalid},
+        {R"({"op":"setProperties","properties":{"k":[1]}})", ParseError::Kind::Invalid},
+        {R"({"op":"setProperties","properties":{"k":-2147483649}})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all"})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all","arg":"1"})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all","arg":[1,2.5]})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all","arg":[1,[2]]})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all","arg":[true]})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all","arg":{"a":1}})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all","arg":[18446744073709551615]})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"ALL","arg":1})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":{"x":1},"target":"all","arg":1})", ParseError::Kind::Invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = wire::ParseRequest(c.text);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error.kind, c.kind) << parsed.error.message;
+        EXPECT_FALSE(parsed.error.message.empty());
+    }
+}
+
+TEST(WireTest, DeepNestingNeedsNoStack) {
+    std::string deep = R"({"op":"ping","t":1,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    auto parsed = wire::ParseRequest(deep);
+    EXPECT_TRUE(parsed) << "an unknown field may nest; the reader keeps no stack for it";
+    std::string unclosed = std::string(100000, '{');
+    EXPECT_FALSE(wire::ParseRequest(unclosed));
+}
+
+}  // namespace
