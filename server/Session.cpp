@@ -379,7 +379,16 @@ private:
 
     void OnRequest(beast::error_code ec) {
         if (ec) {
-            if (ec == beast::error::timeout) shared->metrics.CountClose(CloseCause::Idle);
+            if (ec == beast::error::timeout) {
+                shared->metrics.CountClose(CloseCause::Idle);
+                spdlog::info("closed connection {} ({}): no complete request within the handshake timeout", id,
+                             remote);
+                return;
+            }
+            if (ec == http::error::header_limit || ec == http::error::body_limit) {
+                spdlog::info("closed connection {} ({}): HTTP request over the size limit", id, remote);
+                return;
+            }
             if (ec != http::error::end_of_stream && ec != asio::error::operation_aborted) {
                 spdlog::debug("connection {} ({}) HTTP read ended: {}", id, remote, ec.message());
             }
@@ -457,6 +466,12 @@ void StartConnection(const std::shared_ptr<Shared>& shared, tcp::socket socket, 
     if (open > limit + 64) {
         m.connections.fetch_sub(1, std::memory_order_relaxed);
         m.CountClose(CloseCause::Full);
+        // One line a second at most: a flood of connections must not flood the log as well.
+        static std::atomic<int64_t> lastLogSecond{0};
+        const int64_t second = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+        if (lastLogSecond.exchange(second) != second) {
+            spdlog::warn("connection limit {} reached: closing new connections without an answer", limit);
+        }
         return;
     }
     boost::system::error_code ec;

@@ -1,8 +1,10 @@
 // moonfold-server: the room service. See docs/operations.md.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <spdlog/spdlog.h>
 #include <thread>
@@ -28,6 +30,24 @@ bool ParseListen(const std::string& text, std::string& host, uint16_t& port) {
         return false;
     }
     return true;
+}
+
+// Every connection is a descriptor: raise the soft limit toward the hard one when it is too low for
+// --max-connections, and say so when even the hard limit is.
+void EnsureDescriptors(size_t maxConnections) {
+    const rlim_t wanted = static_cast<rlim_t>(maxConnections) + 64 + 64;  // the over-limit margin, logs, listener
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) return;
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    if (raised.rlim_cur > limit.rlim_cur && setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+        spdlog::info("descriptor limit raised from {} to {} for --max-connections {}", limit.rlim_cur,
+                     raised.rlim_cur, maxConnections);
+    }
+    if (getrlimit(RLIMIT_NOFILE, &raised) == 0 && raised.rlim_cur < wanted) {
+        spdlog::warn("descriptor limit {} is below the {} that --max-connections {} needs: raise LimitNOFILE",
+                     raised.rlim_cur, wanted, maxConnections);
+    }
 }
 
 }  // namespace
@@ -67,6 +87,12 @@ int main(int argc, char** argv) {
     app.add_option("--max-value-bytes", s.lobby.maxValueBytes, "Bytes of a string property value")
         ->capture_default_str();
     app.add_option("--max-room-name-bytes", s.lobby.maxRoomNameBytes, "Bytes of a room name")->capture_default_str();
+    app.add_option("--max-method-bytes", s.lobby.maxMethodBytes, "Bytes of a remote call's method name")
+        ->capture_default_str();
+    app.add_option("--max-arg-ints", s.lobby.maxArgInts, "Numbers in a remote call's list argument")
+        ->capture_default_str();
+    app.add_option("--max-version-bytes", s.lobby.maxVersionBytes, "Bytes of a game version string")
+        ->capture_default_str();
     app.add_option("--max-players-per-room", s.lobby.maxPlayersPerRoom, "Largest room a client may create")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000));
@@ -102,6 +128,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    EnsureDescriptors(s.maxConnections);
 
     server::Server roomService(s);
     try {

@@ -65,6 +65,24 @@ protected:
 
     std::string Metrics() { return HttpGet(port, "/metrics").body; }
 
+    // The value of one metric line ("moonfold_rooms", "moonfold_closes_total{cause=\"rate\"}"), -1 if absent.
+    int64_t Metric(const std::string& name) {
+        std::string text = Metrics();
+        auto at = text.find("\n" + name + " ");
+        if (at == std::string::npos) return -1;
+        return std::stoll(text.substr(at + name.size() + 2));
+    }
+
+    // Waits until the metric reads `expected`; a connection's end is counted after its socket is gone.
+    bool MetricBecomes(const std::string& name, int64_t expected) {
+        for (int i = 0; i < 2000; ++i) {
+            if (Metric(name) == expected) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << name << " stayed at " << Metric(name) << ", expected " << expected;
+        return false;
+    }
+
     std::unique_ptr<server::Server> service;
     uint16_t port = 0;
 };
@@ -166,6 +184,43 @@ TEST_F(ServerTest, EachBadInputGetsItsCloseCodeAndOtherRoomsGoOn) {
     EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"too_big\"} 1"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"not_in_room\"} 2"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("moonfold_rooms 1\n"), std::string::npos) << "the bad rooms are gone";
+}
+
+// However connections end (closed by the server for bad input, flooding, dropped mid-room, left politely),
+// each frees its session, its seat and its room: rounds of them leave the server where it was.
+TEST_F(ServerTest, EndedConnectionsLeaveNothingBehind) {
+    auto bystanders = MakePair("bystanders");
+    const int64_t connections = Metric("moonfold_connections");  // the pair and the metrics request
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto pair = MakePair("r" + std::to_string(round));
+            pair.b->SendText(R"({"op":"setProperties","properties":{"k":1.5}})");
+            EXPECT_EQ(pair.b->WaitForClose().code, wire::CloseCode::ProtocolError);
+            EXPECT_EQ(pair.a->Expect<wire::PlayerLeft>().actor, 2);
+            pair.a->SendText(std::string(TestSettings().maxFrameBytes + 1, '['));
+            EXPECT_EQ(pair.a->WaitForClose().code, wire::CloseCode::MessageTooBig);
+        }
+        {
+            auto pair = MakePair("dropped" + std::to_string(round));
+            pair.a->Send(wire::SetProperties{{{"userData1", std::string(4000, 'x')}}});
+            pair.b->Expect<wire::PropertiesChanged>();
+            pair.b.reset();  // the TCP connection breaks with no closing handshake
+            EXPECT_EQ(pair.a->Expect<wire::PlayerLeft>().actor, 2);
+            pair.a->Send(wire::LeaveRoom{});
+            pair.a->Expect<wire::Left>();
+        }
+        for (int i = 0; i < 5; ++i) {
+            TestSocket idle(port);
+            idle.Send(wire::Ping{1});
+            idle.Expect<wire::Pong>();
+        }
+        ExpectRelays(bystanders, round);
+        EXPECT_TRUE(MetricBecomes("moonfold_sessions", 2));
+        EXPECT_TRUE(MetricBecomes("moonfold_players", 2));
+        EXPECT_TRUE(MetricBecomes("moonfold_rooms", 1));
+        EXPECT_TRUE(MetricBecomes("moonfold_connections", connections));
+    }
 }
 
 TEST_F(ServerTest, AFloodIsClosedWith1008) {
@@ -302,8 +357,16 @@ TEST(EmbeddedServerTest, AGivenServerAddressIsUsedAsItIs) {
     EXPECT_FALSE(wrong.error.empty());
 }
 
-// The program itself: it answers /healthz on the address it was given and ends with 0 on SIGTERM.
-TEST(ServerProgramTest, ServesUntilSigtermThenExitsCleanly) {
+// The program itself: it answers /healthz on the address it was given and ends with 0 on SIGTERM or SIGINT,
+// closing its connections with 1001.
+class ServerProgramTest : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerProgramTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
+
+TEST_P(ServerProgramTest, ServesUntilTheSignalThenExitsCleanly) {
     uint16_t port = 0;
     {
         boost::asio::io_context context;
@@ -329,7 +392,7 @@ TEST(ServerProgramTest, ServesUntilSigtermThenExitsCleanly) {
     EXPECT_TRUE(healthy);
     TestSocket player(port);
     player.Hello();
-    kill(child, SIGTERM);
+    kill(child, GetParam());
     EXPECT_EQ(player.WaitForClose().code, wire::CloseCode::GoingAway);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
