@@ -82,3 +82,15 @@ class Vibrate {
 struct IOSUtil {
     static void PlaySystemSound(int n);
 };
+
+namespace NativeUtil {
+// Shows or hides the status bar on the iPhone platform; nothing elsewhere (this desktop build has none).
+struct IOSUtil {
+    static void SetStatusBarEnabled(bool isEnabled);
+};
+}  // namespace NativeUtil
+
+// The Android vibrator service. This desktop build has no Android host, so Vibrate only logs in Develop.
+struct AndroidUtil {
+    static void Vibrate(long milliseconds);
+};

@@ -34,3 +34,15 @@ void IOSUtil::PlaySystemSound(int n) {
     platform::Device* device = RunningDevice();
     if (device && device->GetPlatform() == platform::Device::Platform::IPhone) device->PlaySystemSound(n);
 }
+
+void NativeUtil::IOSUtil::SetStatusBarEnabled(bool isEnabled) {
+    if (AppManager::Environment() == Const::Environment::Develop) {
+        spdlog::info("SetStatusBarEnabled({}): no status bar on this platform", isEnabled);
+    }
+}
+
+void AndroidUtil::Vibrate(long milliseconds) {
+    if (AppManager::Environment() == Const::Environment::Develop) {
+        spdlog::info("AndroidUtil::Vibrate({} ms): no vibrator on this platform", milliseconds);
+    }
+}
