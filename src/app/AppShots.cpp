@@ -1,0 +1,97 @@
+// The app's screens and dialogs for moonfold-screenshots (run it once per language: --lang ja, --lang en).
+#include <functional>
+#include <string>
+
+#include "Shots.h"
+#include "app/AppScene.h"
+#include "platform/Scene.h"
+#include "platform/store/Prefs.h"
+#include "records/data/SaveKeys.h"
+#include "records/rating/PlayerStats.h"
+#include "shell/ModalManager.h"
+#include "shell/ViewManager.h"
+
+namespace {
+
+// The whole app as a player starts it. The release environment: no developer log over the screen.
+void WholeApp(platform::Scene& scene) {
+    AppScene::Options options;
+    options.environment = Const::Environment::Production;
+    AppScene::Load(scene, options);
+}
+
+// The app started after a run that left a rated match unfinished.
+void WholeAppAfterAnAbandonedMatch(platform::Scene& scene) {
+    AppScene::Options options;
+    options.environment = Const::Environment::Production;
+    AppScene::OpenSavedData(scene);
+    Const::SetCurrentEnvironment(options.environment);
+    PlayerStats me;
+    me.userRate.SetRateDirectly(1800);
+    PlayerStats opponent;
+    opponent.userRate.SetRateDirectly(1500);
+    Prefs& prefs = Prefs::Shared();
+    prefs.SetString(Const::SaveKeys::Stats(), me.ToJsonText());
+    prefs.SetString(Const::SaveKeys::LastMatchUser(), opponent.ToJsonText());
+    prefs.SetInt(Const::SaveKeys::MatchComplete(), 0);
+    AppScene::Build(scene, options);
+}
+
+// Lets opening animations end.
+void Settle(platform::Harness& app) { app.Advance(0.6f); }
+
+std::function<void(platform::Harness&)> Opening(std::function<void()> open) {
+    return [open = std::move(open)](platform::Harness& app) {
+        open();
+        Settle(app);
+    };
+}
+
+std::function<void(platform::Harness&)> Showing(Const::View view) {
+    return [view](platform::Harness& app) {
+        ViewManager::ChangeView(view);
+        Settle(app);
+    };
+}
+
+}  // namespace
+
+MOONFOLD_SCREENSHOTS(AppShellShots) {
+    screenshots::Add({"title", &WholeApp, &Settle});
+    // The message dialog, as the title shows it after a run that left a rated match unfinished.
+    screenshots::Add({"dialog-message", &WholeAppAfterAnAbandonedMatch, &Settle});
+    screenshots::Add({"dialog-confirm", &WholeApp, Opening([] {
+                          ModalManager::OpenConfirm(ModalMessage("退室", "退室しますか？"))
+                              ->SetButtonLabelWords("退室します", "キャンセル");
+                      })});
+    screenshots::Add({"dialog-surrender", &WholeApp, Opening([] {
+                          ModalManager::OpenSurrender(ModalMessage("降参", "降参して、退出しますか？"))
+                              ->SetButtonLabelWords("降参します", "降参しません");
+                      })});
+    screenshots::Add({"dialog-tutorial-video", &WholeApp, Opening([] {
+                          ModalManager::OpenVideoTutorial(ModalMessage(
+                              "はじめに", "ゲームを遊ぶ前にMoonfoldのルールを\n動画で確認しますか？"));
+                      })});
+    screenshots::Add({"dialog-piece-help", &WholeApp, Opening([] { ModalManager::OpenPieceHelp(); })});
+    screenshots::Add({"dialog-loading", &WholeApp, Opening([] { ModalManager::OpenLoading(); })});
+    screenshots::Add({"dialog-terms-of-service", &WholeApp, Opening([] { ModalManager::OpenTermsOfService(); })});
+    screenshots::Add({"dialog-privacy", &WholeApp, Opening([] { ModalManager::OpenPrivacy(); })});
+    screenshots::Add({"dialog-licenses", &WholeApp, Opening([] { ModalManager::OpenLicense(); })});
+
+    // The help: one picture per page, turned with the dialog's own arrow.
+    const char* pages[] = {"about", "pieces", "hand-pieces", "time", "repetition"};
+    for (int page = 0; page < 5; ++page) {
+        screenshots::Add({"help-" + std::to_string(page + 1) + "-" + pages[page], &WholeApp,
+                          [page](platform::Harness& app) {
+                              ModalManager::OpenHelp();
+                              Settle(app);
+                              for (int i = 0; i < page; ++i) app.Tap("Modals/HelpModal/Panel/NextButton");
+                              Settle(app);
+                          }});
+    }
+
+    screenshots::Add({"select-computer", &WholeApp, Showing(Const::View::SelectComputer)});
+    screenshots::Add({"main", &WholeApp, Showing(Const::View::Main)});
+    screenshots::Add({"loading", &WholeApp, Showing(Const::View::Loading)});
+    screenshots::Add({"tutorial", &WholeApp, Showing(Const::View::Tutorial)});
+}
