@@ -1,0 +1,27 @@
+#include "shell/ConfigModal.h"
+
+#include "platform/Device.h"
+#include "platform/Services.h"
+#include "shell/ConfigSettings.h"
+#include "shell/ContactMail.h"
+#include "shell/ModalManager.h"
+#include "shell/ShellSettings.h"
+
+std::string ConfigModal::ContactMailUrl(std::string_view version, std::string_view platform) {
+    return ContactMailAddress(Const::contactEmail, version, platform);
+}
+
+void ConfigModal::OnCreate() {
+    platform::Device& device = GetServices().GetDevice();
+    // 1. The buttons.
+    _closeButton->onClick.Add([this] { Close(_onCloseFinish); });
+    _background->onClick.Add([this] { Close(_onCloseFinish); });
+    _termsOfServiceButton->onClick.Add([] { ModalManager::OpenTermsOfService(); });
+    _privacyButton->onClick.Add([] { ModalManager::OpenPrivacy(); });
+    _licenseButton->onClick.Add([] { ModalManager::OpenLicense(); });
+    _contactButton->onClick.Add([&device] { device.OpenUrl(ContactMailUrl(device.Version(), device.PlatformName())); });
+    _twitterButton->onClick.Add([&device] { device.OpenUrl(Const::socialPageUrl); });
+    _youtubeButton->onClick.Add([&device] { device.OpenUrl(Const::youtube_url); });
+    // 2. The version the app was built with.
+    _versionLabel->SetText(std::string(device.Version()));
+}

@@ -1,0 +1,51 @@
+#include "shell/SettingView.h"
+
+#include "records/data/DataManager.h"
+#include "shell/AudioManager.h"
+#include "shell/DataManagerComponent.h"
+#include "shell/TextFormat.h"
+#include "shell/ViewManager.h"
+
+std::string SettingView::RateLabelText(const UserRate& rate) {
+    return "<b>" + rate.GetRateTable(rate.currentRate).name + "</b>  " + FormatGrouped(rate.currentRate);
+}
+
+int32_t SettingView::StepIcon(int32_t iconIndex, int32_t step) {
+    return ((iconIndex + step) % iconCount + iconCount) % iconCount;
+}
+
+void SettingView::OnCreate() {
+    titleButton->onClick.Add([] {
+        AudioManager::PlayOneShot(Const::SE::PieceMove);
+        ViewManager::ChangeView(Const::View::Title);
+    });
+    selectButton->onClick.Add([this] {
+        AudioManager::PlayOneShot(Const::SE::PieceMove);
+        // Taken as typed: the text field's own settings are the only limit.
+        DataManager::I->playerStats.name = userNameField->GetText();
+        DataManager::Save();
+        if (OnCloseFinish) OnCloseFinish();
+        ViewManager::ChangeView(Const::View::Title);
+    });
+    nextButton->onClick.Add([this] { ChangeIcon(1); });
+    backButton->onClick.Add([this] { ChangeIcon(-1); });
+}
+
+void SettingView::Open() {
+    AudioManager::PlayOneShot(Const::SE::PieceMove);
+    const PlayerStats& stats = DataManager::I->playerStats;
+    rateLabel->SetText(RateLabelText(stats.userRate));
+    userNameField->SetText(stats.name);
+    matchCountLabel->SetText(std::to_string(stats.battleCount()));
+    winCountLabel->SetText(std::to_string(stats.winCount()));
+    ShowIcon();
+}
+
+void SettingView::ChangeIcon(int32_t step) {
+    DataManager::SetIcon(StepIcon(DataManager::I->playerStats.iconIndex, step));
+    ShowIcon();
+}
+
+void SettingView::ShowIcon() {
+    if (userIcon && DataManagerComponent::I) userIcon->SetIcon(DataManagerComponent::I->GetMyIcon());
+}
