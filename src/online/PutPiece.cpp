@@ -1,0 +1,9 @@
+#include "online/PutPiece.h"
+
+void PutPiece::OnCreate() {
+    if (!button) button = GetComponent<platform::Button>();
+}
+
+void PutPiece::SetInteractive(bool value) {
+    if (button) button->SetInteractable(value);
+}
