@@ -1,5 +1,6 @@
 #include "app/AppScene.h"
 
+#include "app/PlayerScreens.h"
 #include "platform/Services.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/Prefs.h"
@@ -48,16 +49,18 @@ void Build(platform::Scene& scene, const Options& options) {
         // 2. Every screen, inside the frame that the margins inset.
         platform::Node& screensNode = Ui::Stretched(root, "Screens");
         platform::Node& frame = Ui::Stretched(screensNode, "Frame");
+        if (options.moreScreens) options.moreScreens(frame);
         ShellScene::BuildTitle(frame);
         ShellScene::BuildMain(frame);
         ShellScene::BuildLoading(frame);
         ShellScene::BuildSelectComputer(frame);
         ShellScene::BuildTutorial(frame);
-        if (options.moreScreens) options.moreScreens(frame);
+        BuildPlayerScreens(frame);
 
         // 3. Dialogs above the screens.
         auto& modals = Ui::Stretched(root, "Modals").AddComponent<ModalManager>();
         ShellScene::SetTemplates(modals);
+        SetPlayerDialogs(modals);
 
         if (options.environment == Const::Environment::Develop) ShellScene::BuildDebugTool(root);
 

@@ -12,8 +12,8 @@ namespace AppScene {
 struct Options {
     // Saved keys and the advertising test mode follow it; Develop also shows the on-screen developer log.
     Const::Environment environment = Const::BuildEnvironment();
-    // Screens added after the app's own, before the screen manager collects them (tests use stand-ins for
-    // screens that are not part of the app yet).
+    // Screens added before the app's own (tests use stand-ins for screens): the screen manager switches to
+    // the first screen of an identifier, so a stand-in takes the place of the app's screen with its identifier.
     std::function<void(platform::Node& frame)> moreScreens;
 };
 

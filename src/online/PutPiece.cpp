@@ -1,5 +1,7 @@
 #include "online/PutPiece.h"
 
+#include "platform/Node.h"
+
 void PutPiece::OnCreate() {
     if (!button) button = GetComponent<platform::Button>();
 }

@@ -626,3 +626,20 @@ void HelpPages::ShowPage(int index) {
     if (previousButton) previousButton->SetInteractable(current > 0);
     if (nextButton) nextButton->SetInteractable(current + 1 < PageCount());
 }
+
+// ---- parts for other folders' screens and dialogs ------------------------------------------------------
+
+namespace ShellScene {
+
+DialogParts Dialog(Node& parent, std::string name, Vec2 panelSize, bool backgroundCloses) {
+    const DialogFrame frame = MakeDialogFrame(parent, std::move(name), panelSize, backgroundCloses);
+    return {frame.root, frame.panel, frame.background};
+}
+
+platform::Button& RoundGlyphButton(Node& parent, std::string name, const char* glyph, Color face, Color ink, float size) {
+    return GlyphButton(parent, std::move(name), glyph, face, ink, size);
+}
+
+platform::Text& TitleLabel(Node& root, std::string text) { return ScreenTitle(root, std::move(text)); }
+
+}  // namespace ShellScene

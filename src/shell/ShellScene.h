@@ -70,3 +70,22 @@ class HelpPages : public platform::Component {
   private:
     int current = 0;
 };
+
+// Parts of the shell's look for the screens and dialogs that other folders build.
+namespace ShellScene {
+
+struct DialogParts {
+    platform::Node* root = nullptr;
+    platform::Node* panel = nullptr;
+    platform::Button* background = nullptr;  // set when a tap beside the panel closes the dialog
+};
+
+// A dialog's root over the whole canvas with the shell's backdrop, panel and opening and closing animations.
+DialogParts Dialog(platform::Node& parent, std::string name, platform::Vec2 panelSize, bool backgroundCloses);
+// A round button with one glyph ("×", "‹", "›").
+platform::Button& RoundGlyphButton(platform::Node& parent, std::string name, const char* glyph, platform::Color face,
+                                   platform::Color ink, float size);
+// A screen's heading at the top centre.
+platform::Text& TitleLabel(platform::Node& root, std::string text);
+
+}  // namespace ShellScene

@@ -1,0 +1,183 @@
+#include "records/GameRecordView.h"
+
+#include <spdlog/spdlog.h>
+
+#include "records/data/DataManager.h"
+#include "shell/AudioManager.h"
+#include "shell/LocalizeData.h"
+#include "shell/ModalManager.h"
+#include "shell/ViewManager.h"
+
+namespace {
+
+using Side = Cell::PIECE_TYPE;
+
+void SetLabel(platform::Text* label, std::string text) {
+    if (label) label->SetText(std::move(text));
+}
+
+void SetColor(platform::Image* image, platform::Color color) {
+    if (image) image->SetColor(color);
+}
+
+void SetTextColor(platform::Text* label, platform::Color color) {
+    if (label) label->SetColor(color);
+}
+
+std::string Choose(const char* japanese, const char* english) {
+    return LocalizeData::IsJapanese() ? japanese : english;
+}
+
+}  // namespace
+
+void GameRecordView::OnCreate() {
+    View::OnCreate();
+    if (backButton) {
+        backButton->onClick.Add([this] {
+            if (!record || !record->CanBack()) return;
+            record->Back();
+            UpdateHandLabels();
+            UpdateView();
+        });
+    }
+    if (forwardButton) {
+        forwardButton->onClick.Add([this] {
+            if (!record || !record->CanForward()) return;
+            record->Forward();
+            UpdateHandLabels();
+            UpdateView();
+        });
+    }
+    if (toggleButton) {
+        toggleButton->onClick.Add([this] {
+            isVisible = !isVisible;
+            UpdateToggleLabel();
+            UpdateView();
+        });
+    }
+    if (titleButton) titleButton->onClick.Add([this] { Leave(); });
+}
+
+void GameRecordView::Open() {
+    // 1.
+    isVisible = false;
+    UpdateToggleLabel();
+    // 2-3. The replay board with the twelve layout entries applied, or the reason it cannot be built.
+    Result<GameRecord> opened = GameRecord::Open(gameLog);
+    if (!opened) {
+        record.reset();
+        spdlog::error("GameRecordView: the saved game cannot be replayed: {}", opened.Error());
+        ShowEmpty();
+        ModalManager::OpenMessage(
+            ModalMessage(Choose("棋譜を再生できません", "This game cannot be replayed"),
+                         Choose("この対局の記録は壊れているため、\n再生できません。",
+                                "The record of this game is damaged\nand cannot be replayed.")),
+            [this] { Leave(); });
+        return;
+    }
+    record.emplace(std::move(opened).Value());
+    // 4-5.
+    SetGameView(record->myType());
+    UpdateView();
+    // 6.
+    SetLabel(myNameLabel, DataManager::I ? DataManager::I->playerStats.name : std::string());
+    SetLabel(opponentNameLabel, gameLog.opponentStats.name);
+    // 7. Both clocks from the first entry.
+    const float start = gameLog.logs.front().remainingTime;
+    SetTimerLabel(start, Side::MINE);
+    SetTimerLabel(start, Side::OPPONENT);
+    // 8.
+    UpdateHandLabels();
+}
+
+void GameRecordView::Close() { VIEW_FROM = Const::View::None; }
+
+void GameRecordView::UpdateView() {
+    if (!record) return;
+    const GameBoard& board = *record->gameBoard;
+    // 1. The cells.
+    for (size_t i = 0; i < cells.size() && i < board.cells.size(); ++i) {
+        const Cell& cell = board.cells[i];
+        const bool mine = cell.currentType == board.myType;
+        const Piece* piece = board.GetPieceByCellsIndex(static_cast<int32_t>(i));
+        const bool showing = piece != nullptr && piece->isShowing;
+        if (cells[i]) cells[i]->UpdateView(cell, isVisible || mine, mine, showing);
+    }
+    // 2. The hands: the player's face up, the opponent's only while shown.
+    const auto drawHand = [](const std::vector<RecordCellView*>& slots, const auto& hand, bool visible) {
+        for (size_t k = 0; k < slots.size(); ++k) {
+            if (!slots[k]) continue;
+            const bool used = k < hand.size();
+            slots[k]->GetNode().SetActive(used);
+            if (used) slots[k]->UpdateView(hand[k]->id, visible);
+        }
+        if (hand.size() > slots.size())
+            spdlog::warn("GameRecordView: a hand of {} pieces has only {} slots", hand.size(), slots.size());
+    };
+    drawHand(myHands, board.myHands, true);
+    drawHand(otherHands, board.otherHands, isVisible);
+    // 3. The clock and highlight of the side that made the shown entry.
+    const Log& entry = record->CurrentEntry();
+    SetTimerLabel(entry.remainingTime, entry.currentType);
+    HighLightTimer(entry.currentType);
+}
+
+void GameRecordView::SetGameView(Side myType) {
+    const float turn = myType == Side::OPPONENT ? 180.f : 0.f;
+    if (gameBoardObject) gameBoardObject->SetRotation(turn);
+    for (RecordCellView* cell : cells) {
+        if (cell) cell->GetNode().SetRotation(turn);
+    }
+}
+
+void GameRecordView::SetTimerLabel(float time, Side type) {
+    const bool mine = record && type == record->myType();
+    SetLabel(mine ? myTimerLabel : opponentTimerLabel, FormatRecordClock(time));
+}
+
+void GameRecordView::HighLightTimer(Side type) {
+    const bool mine = record && type == record->myType();
+    const platform::Color mineBack = mine ? highlightColor : unHighlightColor;
+    const platform::Color otherBack = mine ? unHighlightColor : highlightColor;
+    const platform::Color mineText = mine ? platform::Color::Black() : platform::Color::White();
+    const platform::Color otherText = mine ? platform::Color::White() : platform::Color::Black();
+    SetColor(myNameImage, mineBack);
+    SetColor(myTimerImage, mineBack);
+    SetColor(opponentNameImage, otherBack);
+    SetColor(opponentTimerImage, otherBack);
+    SetTextColor(myNameLabel, mineText);
+    SetTextColor(myTimerLabel, mineText);
+    SetTextColor(opponentNameLabel, otherText);
+    SetTextColor(opponentTimerLabel, otherText);
+}
+
+void GameRecordView::UpdateHandLabels() {
+    if (!record) return;
+    SetLabel(backHandLabel, record->BackHandText());
+    SetLabel(nextHandLabel, record->NextHandText());
+}
+
+void GameRecordView::UpdateToggleLabel() {
+    SetLabel(toggleLabel, isVisible ? Choose("相手の駒を隠す", "Hide pieces") : Choose("相手の駒を見る", "Show pieces"));
+}
+
+void GameRecordView::ShowEmpty() {
+    for (RecordCellView* cell : cells) {
+        if (cell) cell->UpdateView(Cell(), false, false, false);
+    }
+    for (auto* hand : {&myHands, &otherHands}) {
+        for (RecordCellView* slot : *hand) {
+            if (slot) slot->GetNode().SetActive(false);
+        }
+    }
+    SetLabel(myTimerLabel, "--:--");
+    SetLabel(opponentTimerLabel, "--:--");
+    SetLabel(backHandLabel, "");
+    SetLabel(nextHandLabel, "");
+    SetLabel(opponentNameLabel, "");
+}
+
+void GameRecordView::Leave() {
+    AudioManager::PlayOneShot(Const::SE::PieceMove);
+    ViewManager::ChangeView(VIEW_FROM == Const::View::None ? Const::View::Title : VIEW_FROM);
+}

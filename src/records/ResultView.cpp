@@ -1,0 +1,63 @@
+#include "records/ResultView.h"
+
+#include <spdlog/spdlog.h>
+
+#include "records/GameRecordView.h"
+#include "records/data/MatchResult.h"
+#include "shell/AudioManager.h"
+#include "shell/DataManagerComponent.h"
+#include "shell/SceneUtils.h"
+#include "shell/TextFormat.h"
+#include "shell/ViewManager.h"
+
+// ---- ResultCell ------------------------------------------------------------------------------------
+
+std::string ResultCell::RateLabelText(const UserRate& rate) {
+    return "[ <b>" + rate.GetRateTable(rate.currentRate).name + "  " + FormatGrouped(rate.currentRate) + "</b> ]";
+}
+
+void ResultCell::Initialize(const GameLog& log) {
+    // 1.
+    if (toRecordButton) {
+        if (clickHandler) toRecordButton->onClick.Remove(clickHandler);
+        clickHandler = toRecordButton->onClick.Add([log] {
+            GameRecordView::gameLog = log;
+            GameRecordView::VIEW_FROM = Const::View::Result;
+            ViewManager::ChangeView(Const::View::GameRecord);
+        });
+    }
+    // 2-5.
+    if (userIcon && DataManagerComponent::I) userIcon->SetIcon(DataManagerComponent::I->GetIcon(log.opponentStats.iconIndex));
+    if (winImage) winImage->SetPicture(log.isWin ? winSprite : loseSprite);
+    if (nameLabel) nameLabel->SetText(log.opponentStats.name);
+    if (rateLabel) rateLabel->SetText(RateLabelText(log.opponentStats.userRate));
+}
+
+// ---- ResultView ------------------------------------------------------------------------------------
+
+void ResultView::OnCreate() {
+    if (titleButton) titleButton->onClick.Add([] { ViewManager::ChangeView(Const::View::Title); });
+}
+
+void ResultView::Open() {
+    // 1-2.
+    AudioManager::PlayOneShot(Const::SE::PieceMove);
+    if (scrollbar) scrollbar->SetValue(0);
+    // 3.
+    const auto logs = MatchResult::Logs();
+    if (logs.empty() || !parent || !resultCellTemplate) return;
+    // 4. Newest first.
+    for (auto game = logs.rbegin(); game != logs.rend(); ++game) {
+        platform::Node& row = GetScene().Instantiate(resultCellTemplate, *parent);
+        SceneUtils::SetParentWithReset(row, *parent);
+        if (auto* cell = row.GetComponent<ResultCell>()) {
+            cell->Initialize(*game);
+        } else {
+            spdlog::error("ResultView: the row template carries no ResultCell");
+        }
+    }
+}
+
+void ResultView::Close() {
+    if (parent) parent->DestroyChildren();
+}
