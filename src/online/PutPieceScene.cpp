@@ -80,7 +80,6 @@ PutPieceView& BuildPutPiece(Node& screens) {
     for (const char* kind : KindNames) view.pieceSprites.push_back(pictures.Get(std::string("Piece/") + kind));
 
     view.title = &ShellScene::TitleLabel(root, DataManagerComponent::Texts().GetText(LocalizeKey::PutPieceViewTitle));
-    view.title->GetNode().AddComponent<LocalizeText>(LocalizeKey::PutPieceViewTitle);
     platform::Button& back = ShellScene::RoundGlyphButton(root, "ToTitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
     back.GetNode().Place({0, 1}, {70, -70}, {88, 88});
     view._toTitleViewButton = &back;

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "records/GameRecord.h"
+#include "ReplayGames.h"
 #include "SampleGames.h"
 
 namespace {
 
-using Side = Cell::PIECE_TYPE;
-constexpr Side MINE = Side::MINE;
-constexpr Side OPP = Side::OPPONENT;
+using namespace replaygames;
 
 // The position as rows of cells (upper case for side MINE, lower case for side OPPONENT, "*" after a
 // revealed Wolf, "." for an empty cell), then the two hands of the board, oldest first.
@@ -42,47 +41,10 @@ std::string Diagram(const GameBoard& board) {
     return text;
 }
 
-// Layouts by cell: `mine` for cells 9-14 (side MINE), `opponent` for cells 0-5 (side OPPONENT), in the
-// kind letters V K N H W T.
-GameLog Game(bool isFirstHand, const std::string& mine, const std::string& opponent) {
-    static const std::string letters = "VKNHWT";
-    GameLog log(isFirstHand, PlayerStats());
-    for (int32_t i = 0; i < 6; ++i) {
-        log.AddLog(Log::New(static_cast<int32_t>(letters.find(mine[static_cast<size_t>(i)])), 9 + i, MINE, 120));
-    }
-    for (int32_t i = 0; i < 6; ++i) {
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(opponent[static_cast<size_t>(i)])));
-        log.AddLog(Log::New(static_cast<int32_t>(letters.find(letter)), i, OPP, 120));
-    }
-    return log;
-}
-
-Log M(Side side, int32_t pieceID, int32_t from, int32_t to, int32_t toPieceID = -1, int32_t toPieceVisible = 0,
-      float time = 100) {
-    return Log::Move(pieceID, toPieceID, from, to, toPieceVisible, side, time);
-}
-Log P(Side side, int32_t pieceID, int32_t cell, int32_t handPosition, float time = 100) {
-    return Log::Put(pieceID, cell, handPosition, side, time);
-}
-
 GameRecord Opened(const GameLog& log) {
     Result<GameRecord> record = GameRecord::Open(log);
     if (!record) throw std::runtime_error("the replay refused the game: " + record.Error());
     return std::move(record).Value();
-}
-
-// Wolves, captures and drops, played by the first-hand player (myType MINE):
-//   1 N 11-8   2 v 4-7   3 N 8-5 attacks the hidden Wolf, which takes it   4 w 5-8 (revealed)
-//   5 K 10-11  6 n dropped on 4   7 K 11-8 takes the revealed Wolf   8 v 7-10   9 K 8-4 takes n
-//   10 t 2-5   11 the Wolf (hand position 0 of two) dropped on 7
-GameLog WolfGame() {
-    GameLog log = Game(true, "VKNHWT", "hktnvw");
-    for (const Log& entry : {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0, 97.25f), M(OPP, 4, 5, 8),
-                             M(MINE, 1, 10, 11), P(OPP, 2, 4, 0), M(MINE, 1, 11, 8, 4, 1), M(OPP, 0, 7, 10),
-                             M(MINE, 1, 8, 4, 2, 0), M(OPP, 5, 2, 5, -1, 0, -3.5f), P(MINE, 4, 7, 0, -0.25f)}) {
-        log.AddLog(entry);
-    }
-    return log;
 }
 
 TEST(GameRecord, OpensWithTheTwelveLayoutPiecesAndTheCountersAtZeroAndOne) {
@@ -176,12 +138,7 @@ TEST(GameRecord, SteppingBackOverADropPutsThePieceBackWhereItWasTakenFromTheHand
 }
 
 TEST(GameRecord, SteppingBackOverATellersUnmaskingReturnsTheWolfHidden) {
-    // A second-hand player's game (myType OPPONENT): his Teller takes the first-hand player's hidden Wolf.
-    GameLog log = Game(false, "WKNHVT", "hkntvw");
-    for (const Log& entry : {M(MINE, 2, 11, 8), M(OPP, 5, 3, 6), M(MINE, 2, 8, 7), M(OPP, 5, 6, 9, 4, 0)}) {
-        log.AddLog(entry);
-    }
-    GameRecord record = Opened(log);
+    GameRecord record = Opened(TellerGame());
     EXPECT_EQ(record.myType(), OPP);
     for (int i = 0; i < 4; ++i) record.Forward();
     EXPECT_EQ(Diagram(*record.gameBoard),

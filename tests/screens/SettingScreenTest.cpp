@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScreenTests.h"
+#include "platform/Services.h"
+#include "records/data/DataManager.h"
+#include "shell/ConfigSettings.h"
+#include "shell/ContactMail.h"
+#include "shell/DataManagerComponent.h"
+#include "shell/SettingView.h"
+
+namespace {
+
+using namespace screentests;
+
+const std::string Setting = Screen("Setting");
+
+// The record as stored now.
+PlayerStats StoredStats() {
+    Result<PlayerStats> stats = PlayerStats::FromJsonText(Prefs::Shared().GetString(Const::SaveKeys::Stats()));
+    EXPECT_TRUE(stats.IsOk()) << stats.Error();
+    return stats ? stats.Value() : PlayerStats();
+}
+
+void OpenSetting(AppHarness& app) {
+    app->Tap(AppHarness::Title + std::string("/StatsButton"));
+    app->Frames(2);
+}
+
+TEST(SettingScreen, ShowsTheBandAndRatingTheCountsTheNameAndTheIcon) {
+    PlayerStats stats = Played("はるか", 1234);
+    stats.winCount(567);
+    stats.iconIndex = 3;
+    stats.userRate.currentRate = 1850;
+    AppHarness app({.savedBefore = Saved({}, stats)});
+    OpenSetting(app);
+    EXPECT_EQ(app->Label(Setting + "/Rate"), "<b>初段</b>  1,850");
+    EXPECT_EQ(app->Label(Setting + "/MatchCount/Value"), "1234");
+    EXPECT_EQ(app->Label(Setting + "/WinCount/Value"), "567");
+    auto& view = *app->Find(Setting).GetComponent<SettingView>();
+    EXPECT_EQ(view.userNameField->GetText(), "はるか");
+    EXPECT_EQ(view.userIcon->icon->GetPicture(), DataManagerComponent::I->GetIcon(3));
+}
+
+TEST(SettingScreen, ANewPlayerShowsTheLowestBand) {
+    AppHarness app;
+    OpenSetting(app);
+    EXPECT_EQ(app->Label(Setting + "/Rate"), "<b>10級</b>  800");
+}
+
+TEST(SettingScreen, TheIconCyclesThroughTheSixAndIsSavedAtOnce) {
+    AppHarness app({.savedBefore = Saved({}, Played())});
+    OpenSetting(app);
+    auto& view = *app->Find(Setting).GetComponent<SettingView>();
+    app->Tap(Setting + "/BackButton");
+    EXPECT_EQ(DataManager::I->playerStats.iconIndex, 5);
+    EXPECT_EQ(StoredStats().iconIndex, 5);
+    EXPECT_EQ(view.userIcon->icon->GetPicture(), DataManagerComponent::I->GetIcon(5));
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 6; ++i) {
+        app->Tap(Setting + "/NextButton");
+        seen.push_back(StoredStats().iconIndex);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(view.userIcon->icon->GetPicture(), DataManagerComponent::I->GetIcon(5));
+}
+
+TEST(SettingScreen, AnEditedNameIsDiscardedByTheTitleButtonAndSavedByTheSelectButton) {
+    AppHarness app({.savedBefore = Saved({}, Played("はるか"))});
+    OpenSetting(app);
+    app->Type(Setting + "/UserNameField", "ゆき");
+    app->PressKey(platform::Input::Key::Return);
+    app->Tap(Setting + "/NextButton");
+    app->Tap(Setting + "/TitleButton");
+    EXPECT_TRUE(app->IsShown(AppHarness::Title));
+    EXPECT_EQ(StoredStats().name, "はるか");
+    EXPECT_EQ(StoredStats().iconIndex, 1) << "the icon changed in the same visit stays changed";
+
+    OpenSetting(app);
+    auto& view = *app->Find(Setting).GetComponent<SettingView>();
+    EXPECT_EQ(view.userNameField->GetText(), "はるか");
+    view.userNameField->SetText("");
+    app->Type(Setting + "/UserNameField", " ゆき ");
+    app->Tap(Setting + "/SelectButton");
+    EXPECT_TRUE(app->IsShown(AppHarness::Title));
+    EXPECT_EQ(StoredStats().name, " ゆき ") << "taken as typed";
+    EXPECT_EQ(DataManager::I->playerStats.name, " ゆき ");
+}
+
+TEST(ConfigDialog, ShowsTheVersionAndOpensTheContactMailAndThePagesAboveIt) {
+    AppHarness app;
+    app->Tap(AppHarness::Title + std::string("/ConfigButton"));
+    app.Settle();
+    ASSERT_EQ(DialogNames(app), std::vector<std::string>{"ConfigModal"});
+    platform::Device& device = app->GetServices().GetDevice();
+    EXPECT_EQ(app->Label("Modals/ConfigModal/Panel/VersionLabel"), std::string(device.Version()));
+
+    app->Tap("Modals/ConfigModal/Panel/ContactButton");
+    ASSERT_FALSE(device.OpenedUrls().empty());
+    EXPECT_EQ(device.OpenedUrls().back(), ContactMailAddress(Const::contactEmail, device.Version(), "Linux"));
+    app->Tap("Modals/ConfigModal/Panel/TwitterButton");
+    EXPECT_EQ(device.OpenedUrls().back(), Const::socialPageUrl);
+
+    app->Tap("Modals/ConfigModal/Panel/TermsOfServiceButton");
+    app.Settle();
+    ASSERT_EQ(DialogNames(app).size(), 2u);
+    EXPECT_EQ(DialogNames(app)[0], "ConfigModal");
+    app->Tap("Modals/" + DialogNames(app)[1] + "/Panel/CloseButton");
+    app.Settle();
+    EXPECT_EQ(DialogNames(app), std::vector<std::string>{"ConfigModal"});
+    app->Tap("Modals/ConfigModal/Panel/CloseButton");
+    app.Settle();
+    EXPECT_TRUE(app.Dialogs().empty());
+}
+
+}  // namespace
