@@ -149,7 +149,10 @@ void PutPieceView::StartMatch() {
 
 void PutPieceView::Trigger(int32_t id, const char* trigger) {
     if (id < 0 || static_cast<size_t>(id) >= piecesAnim.size() || !piecesAnim[static_cast<size_t>(id)]) return;
-    piecesAnim[static_cast<size_t>(id)]->SetTrigger(trigger);
+    // A trigger waits until a transition takes it: the opposite one, set just before, must not undo this one.
+    platform::Animator& anim = *piecesAnim[static_cast<size_t>(id)];
+    anim.ResetTrigger(std::string_view(trigger) == "Selected" ? "UnSelected" : "Selected");
+    anim.SetTrigger(trigger);
 }
 
 void PutPieceView::Refresh() {

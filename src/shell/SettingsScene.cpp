@@ -86,7 +86,7 @@ SettingView& BuildSetting(Node& screens) {
 
 platform::NodeTemplate ConfigTemplate() {
     return [](Node& parent) -> Node& {
-        ShellScene::DialogParts dialog = ShellScene::Dialog(parent, "ConfigModal", {620, 940}, true);
+        ShellScene::DialogParts dialog = ShellScene::Dialog(parent, "ConfigModal", {620, 880}, true);
         Node& panel = *dialog.panel;
         auto& modal = dialog.root->AddComponent<ConfigModal>();
         modal._background = dialog.background;
