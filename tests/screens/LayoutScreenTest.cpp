@@ -76,8 +76,13 @@ TEST(LayoutScreen, PickingOffersTheEmptyCellsAndSixPlacedPiecesEnableTheMatchBut
         EXPECT_EQ(screen.View().boards[static_cast<size_t>(slot)]->isHighlight(), slot >= 2) << slot;
     EXPECT_FALSE(screen.View().GetPieceByID(1)->Interactive()) << "a placed piece leaves the tray";
     EXPECT_EQ(screen.View().selectedID(), 4);
+    screen.app->Frames(3);
+    EXPECT_EQ(screen.View().piecesAnim[4]->CurrentState(), "Selected");
+    EXPECT_EQ(screen.View().piecesAnim[0]->CurrentState(), "UnSelected");
     screen.Offered(5);
     EXPECT_EQ(screen.View().selectedID(), -1);
+    screen.app->Frames(3);
+    EXPECT_EQ(screen.View().piecesAnim[4]->CurrentState(), "UnSelected");
     for (const PutPieceBoard* cell : screen.View().boards) EXPECT_FALSE(cell->isHighlight());
     EXPECT_EQ(screen.app->Label(Layout + "/CountText"), "<size=40>3</size> / 6");
 
