@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/Services.h"
 #include "platform/widgets/Graphic.h"
 #include "platform/widgets/Image.h"
@@ -97,6 +99,28 @@ PlayerBar MakePlayerBar(Node& root, std::string name, Vec2 anchor, float y) {
     return bar;
 }
 
+// Scales the board to the height left between the rows above and below it, so that taller screens show a
+// larger board.
+class FitBoard : public platform::Component {
+  public:
+    FitBoard(float top, float bottom) : reservedTop(top), reservedBottom(bottom) {}
+
+  protected:
+    void OnLayout() override {
+        Node& node = GetNode();
+        const Vec2 room = node.Parent()->Size();
+        const float scale = std::clamp(std::min((room.y - reservedTop - reservedBottom) / BoardSize.y,
+                                                (room.x - 40) / BoardSize.x),
+                                       0.6f, 1.6f);
+        node.SetScale(scale);
+        node.SetPosition({0, (reservedBottom - reservedTop) / 2});
+    }
+
+  private:
+    float reservedTop;
+    float reservedBottom;
+};
+
 platform::Button& BackButton(Node& root) {
     platform::Button& back = ShellScene::RoundGlyphButton(root, "TitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
     back.GetNode().Place({0, 1}, {70, -70}, {88, 88});
@@ -126,6 +150,7 @@ GameRecordView& BuildGameRecord(Node& screens) {
 
     Node& board = root.AddChild("Board").Place({0.5f, 0.5f}, {0, 0}, BoardSize);
     Ui::Fill(board, Color::White(), "Board/Board").SetRaycastTarget(false);
+    board.AddComponent<FitBoard>(300.f, 338.f);
     view.gameBoardObject = &board;
     const Vec2 cell{(BoardSize.x - 2 * BoardMargin) / 3, (BoardSize.y - 2 * BoardMargin) / 5};
     for (int32_t i = 0; i < GameBoard::countCell; ++i) {

@@ -1,0 +1,121 @@
+// The player's own screens for moonfold-screenshots: the starting layout, the history, the replay, the profile
+// and the configuration dialog.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SampleGames.h"
+#include "Shots.h"
+#include "app/AppScene.h"
+#include "platform/Scene.h"
+#include "platform/store/Prefs.h"
+#include "records/data/MatchResult.h"
+#include "records/data/SaveKeys.h"
+#include "records/rating/PlayerStats.h"
+#include "shell/ModalManager.h"
+#include "shell/ViewManager.h"
+
+namespace {
+
+const std::string Frame = "Screens/Frame/";
+
+struct Saved {
+    int32_t battles = 12;
+    std::vector<GameLog> games;
+    std::string layout;  // the stored starting layout; empty for none
+};
+
+// The whole app (release environment: no developer log) after runs that left `saved`.
+platform::SceneBuilder AppWith(Saved saved) {
+    return [saved](platform::Scene& scene) {
+        AppScene::Options options;
+        options.environment = Const::Environment::Production;
+        AppScene::OpenSavedData(scene);
+        Const::SetCurrentEnvironment(options.environment);
+        Prefs& prefs = Prefs::Shared();
+        PlayerStats me;
+        me.name = "はるか";
+        me.iconIndex = 2;
+        me.battleCount(saved.battles);
+        me.winCount(saved.battles * 7 / 12);
+        me.userRate.SetRateDirectly(1320);
+        prefs.SetString(Const::SaveKeys::Stats(), me.ToJsonText());
+        if (!saved.games.empty()) {
+            MatchResult history;
+            history.logs = saved.games;
+            prefs.SetString(Const::SaveKeys::MatchResult(), history.ToJsonText());
+        }
+        if (!saved.layout.empty()) prefs.SetString(Const::SaveKeys::PieceLayout(), saved.layout);
+        AppScene::Build(scene, options);
+    };
+}
+
+// Ten sample games; the newest one is the local player's `firstHand` game.
+std::vector<GameLog> TenGames(bool newestFirstHand = true) {
+    std::vector<GameLog> games;
+    for (uint64_t seed = 1; games.size() < 9; ++seed) games.push_back(SampleGames::Play(seed));
+    for (uint64_t seed = 100;; ++seed) {
+        GameLog game = SampleGames::Play(seed);
+        if (game.isFirstHand == newestFirstHand) {
+            games.push_back(std::move(game));
+            return games;
+        }
+    }
+}
+
+void Settle(platform::Harness& app) { app.Advance(0.6f); }
+
+std::function<void(platform::Harness&)> Showing(Const::View view, std::function<void(platform::Harness&)> then = {}) {
+    return [view, then = std::move(then)](platform::Harness& app) {
+        ViewManager::ChangeView(view);
+        Settle(app);
+        if (then) {
+            then(app);
+            Settle(app);
+        }
+    };
+}
+
+// The history's top row opened, then `forward` presses of the forward button.
+std::function<void(platform::Harness&)> Replaying(int forward, bool toggled = false) {
+    return Showing(Const::View::Result, [forward, toggled](platform::Harness& app) {
+        app.Tap(Frame + "Result/List/Content/ResultCell");
+        Settle(app);
+        for (int i = 0; i < forward; ++i) app.Tap(Frame + "GameRecord/ForwardButton");
+        if (toggled) app.Tap(Frame + "GameRecord/ToggleButton");
+    });
+}
+
+}  // namespace
+
+MOONFOLD_SCREENSHOTS(PlayerScreenShots) {
+    // The starting layout: first visit, a piece picked with the free cells offered, and a stored layout.
+    screenshots::Add({"layout", AppWith({}), Showing(Const::View::PutPiece)});
+    screenshots::Add({"layout-picking", AppWith({}), Showing(Const::View::PutPiece, [](platform::Harness& app) {
+                          app.Tap(Frame + "PutPiece/Tray/Piece1");
+                          app.Tap(Frame + "PutPiece/Board/Cell4/Highlight");
+                          app.Tap(Frame + "PutPiece/Tray/Piece4");
+                      })});
+    screenshots::Add({"layout-stored", AppWith({.layout = "0,3\n1,4\n2,0\n3,2\n4,1\n5,5"}),
+                      Showing(Const::View::PutPiece)});
+    screenshots::Add({"layout-new-player-help", AppWith({.battles = 0}), Showing(Const::View::PutPiece)});
+
+    // The history and the replay of its newest game.
+    screenshots::Add({"history", AppWith({.games = TenGames()}), Showing(Const::View::Result)});
+    screenshots::Add({"history-empty", AppWith({}), Showing(Const::View::Result)});
+    screenshots::Add({"replay", AppWith({.games = TenGames()}), Replaying(0)});
+    screenshots::Add({"replay-middle", AppWith({.games = TenGames()}), Replaying(9)});
+    screenshots::Add({"replay-middle-shown", AppWith({.games = TenGames()}), Replaying(9, true)});
+    screenshots::Add({"replay-second-hand", AppWith({.games = TenGames(false)}), Replaying(6)});
+    GameLog damaged = SampleGames::Play(3);
+    damaged.logs.resize(7);
+    screenshots::Add({"replay-refused", AppWith({.games = {damaged}}), Replaying(0)});
+
+    // The profile and the configuration dialog.
+    screenshots::Add({"setting", AppWith({}), Showing(Const::View::Setting)});
+    screenshots::Add({"dialog-config", AppWith({}), [](platform::Harness& app) {
+                          ModalManager::OpenConfig();
+                          Settle(app);
+                      }});
+}
