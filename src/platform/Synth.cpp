@@ -51,10 +51,10 @@ const std::vector<float>& Table(Wave wave) {
     return tables[static_cast<std::size_t>(wave)];
 }
 
-// `phase` in cycles, 0 <= phase < 1.
+// `phase` in cycles, 0 <= phase < 1 (a double just below 1 may arrive as 1.0f: it reads the last interval).
 float Oscillate(const std::vector<float>& table, float phase) {
     const float p = phase * TableSize;
-    const auto i = static_cast<std::size_t>(p);
+    const auto i = std::min(static_cast<std::size_t>(p), static_cast<std::size_t>(TableSize - 1));
     return table[i] + (table[i + 1] - table[i]) * (p - static_cast<float>(i));
 }
 

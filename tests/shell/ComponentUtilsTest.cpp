@@ -24,9 +24,13 @@ namespace {
 class Registry : public SingletonComponent<Registry> {
   public:
     int created = 0;
+    static inline int createdInAll = 0;
 
   protected:
-    void OnCreateInstance() override { ++created; }
+    void OnCreateInstance() override {
+        ++created;
+        ++createdInAll;
+    }
 };
 
 class Marker : public platform::Component {};
@@ -41,14 +45,14 @@ platform::Harness SceneOf(std::function<void(platform::Scene&)> build) {
 
 TEST(SingletonTest, TheFirstCreatedRegistersAndALaterDuplicateRemovesItself) {
     Registry* first = nullptr;
-    Registry* second = nullptr;
+    Registry::createdInAll = 0;
     platform::Harness app = SceneOf([&](platform::Scene& scene) {
         first = &scene.Root().AddChild("A").AddComponent<Registry>();
-        second = &scene.Root().AddChild("B").AddComponent<Registry>();
+        scene.Root().AddChild("B").AddComponent<Registry>();
     });
     EXPECT_EQ(Registry::Instance(), first);
     EXPECT_EQ(first->created, 1);
-    EXPECT_EQ(second->created, 0);
+    EXPECT_EQ(Registry::createdInAll, 1) << "the duplicate never ran its own creation step";
     EXPECT_EQ(app.Find("B").GetComponent<Registry>(), nullptr) << "the duplicate component is gone";
     EXPECT_NE(app.TryFind("B"), nullptr) << "its object stays";
 }
