@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/Renderer.h"
+
 namespace platform {
 
 void DrawAllPictures(Pictures& pictures, Fonts& fonts);  // PictureArt.cpp
@@ -13,7 +15,7 @@ Pictures::Pictures(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer) {
 
 Pictures::~Pictures() {
     for (auto& [path, picture] : pictures_) {
-        if (picture->texture) SDL_DestroyTexture(picture->texture);
+        DestroyTexture(picture->texture);
     }
 }
 
@@ -40,13 +42,9 @@ const Picture& Pictures::Add(std::string path, SDL_Surface* surface, float densi
     auto& slot = pictures_[path];
     if (!slot) slot = std::make_unique<Picture>();
     Picture& picture = *slot;
-    if (picture.texture) SDL_DestroyTexture(picture.texture);
+    DestroyTexture(picture.texture);
     picture.path = std::move(path);
-    picture.texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
-    if (picture.texture) {
-        SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-    }
+    picture.texture = CreateTexture(renderer_, surface);
     picture.pixelWidth = surface ? surface->w : 0;
     picture.pixelHeight = surface ? surface->h : 0;
     picture.density = density;

@@ -7,21 +7,49 @@
 #include "platform/Node.h"
 #include "platform/Pictures.h"
 #include "platform/Scene.h"
+#include "platform/SoftCanvas.h"
 #include "platform/widgets/Group.h"
 
 namespace platform {
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+SDL_Texture* CreateTexture(SDL_Renderer* sdl, SDL_Surface* surface) {
+    if (!sdl || !surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl, surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0)
+        SDL_SetTextureUserData(texture, new SoftImage(SoftImage::FromSurface(surface)));
+    return texture;
+}
+
+void DestroyTexture(SDL_Texture* texture) {
+    if (!texture) return;
+    delete static_cast<SoftImage*>(SDL_GetTextureUserData(texture));
+    SDL_DestroyTexture(texture);
+}
+
+Renderer::Renderer(SDL_Renderer* sdl, SDL_Surface* softwareTarget) : sdl_(sdl) {
+    SDL_RendererInfo info{};
+    if (softwareTarget && softwareTarget->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        soft_ = std::make_unique<SoftCanvas>(softwareTarget);
+    }
     SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(white, nullptr, 0xFFFFFFFFu);
-    white_ = SDL_CreateTextureFromSurface(sdl_, white);
-    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    white_ = CreateTexture(sdl_, white);
     SDL_FreeSurface(white);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 Renderer::~Renderer() {
-    if (white_) SDL_DestroyTexture(white_);
+    DestroyTexture(white_);
+}
+
+void Renderer::SetClip(const SDL_Rect* clip) {
+    if (soft_) soft_->SetClip(clip);
+    SDL_RenderSetClipRect(sdl_, clip);
 }
 
 void Renderer::SetViewport(int pixelWidth, int pixelHeight, Vec2 canvasSize) {
@@ -33,11 +61,16 @@ void Renderer::SetViewport(int pixelWidth, int pixelHeight, Vec2 canvasSize) {
 }
 
 void Renderer::DrawScene(Scene& scene, Color background) {
-    SDL_RenderSetClipRect(sdl_, nullptr);
+    SetClip(nullptr);
     clipStack_.clear();
-    SDL_SetRenderDrawColor(sdl_, background.R8(), background.G8(), background.B8(), 255);
-    SDL_RenderClear(sdl_);
+    if (soft_) {
+        soft_->Clear(background);
+    } else {
+        SDL_SetRenderDrawColor(sdl_, background.R8(), background.G8(), background.B8(), 255);
+        SDL_RenderClear(sdl_);
+    }
     DrawNode(scene.Root(), scene.CanvasRect(), Affine{}, 1);
+    if (soft_) soft_->Flush();  // a scene that drew nothing still clears
 }
 
 void Renderer::DrawNode(Node& node, const Rect& parentRect, const Affine& parentToCanvas, float opacity) {
@@ -77,12 +110,12 @@ void Renderer::DrawNode(Node& node, const Rect& parentRect, const Affine& parent
         }
         if (clip.w <= 0 || clip.h <= 0) return;  // nothing of the children can show
         clipStack_.push_back(clip);
-        SDL_RenderSetClipRect(sdl_, &clip);
+        SetClip(&clip);
     }
     for (const auto& child : node.children_) DrawNode(*child, rect, toCanvas, opacity);
     if (clips) {
         clipStack_.pop_back();
-        SDL_RenderSetClipRect(sdl_, clipStack_.empty() ? nullptr : &clipStack_.back());
+        SetClip(clipStack_.empty() ? nullptr : &clipStack_.back());
     }
 }
 
@@ -130,18 +163,46 @@ void Renderer::DrawTexture(SDL_Texture* texture, const Rect* sourcePixels, const
         source.h = static_cast<int>(std::lround(sourcePixels->max.y)) - source.y;
         if (source.w <= 0 || source.h <= 0) return;
     }
+    ++drawCalls_;
+    if (soft_) {
+        if (const auto* image = static_cast<const SoftImage*>(SDL_GetTextureUserData(texture))) {
+            const SDL_Rect from = sourcePixels ? source : SDL_Rect{0, 0, image->Width(), image->Height()};
+            if (std::abs(p.angle) < 0.01) {
+                // Place() put the edges on whole pixels.
+                const SDL_Rect to{static_cast<int>(p.rect.x), static_cast<int>(p.rect.y),
+                                  static_cast<int>(p.rect.w), static_cast<int>(p.rect.h)};
+                soft_->Blit(*image, from, to, color, p.flip);
+            } else {
+                soft_->BlitTurned(*image, from, p.rect, p.angle, p.center, color, p.flip);
+            }
+            return;
+        }
+        // A texture without pixels of its own: SDL draws it, after what is already drawn.
+        soft_->Flush();
+    }
     SDL_SetTextureColorMod(texture, color.R8(), color.G8(), color.B8());
     SDL_SetTextureAlphaMod(texture, color.A8());
-    ++drawCalls_;
     if (std::abs(p.angle) < 0.01 && p.flip == SDL_FLIP_NONE) {
         SDL_RenderCopyF(sdl_, texture, sourcePixels ? &source : nullptr, &p.rect);
     } else {
         SDL_RenderCopyExF(sdl_, texture, sourcePixels ? &source : nullptr, &p.rect, p.angle, &p.center,
                           p.flip);
     }
+    if (soft_) SDL_RenderFlush(sdl_);  // before anything is drawn on the CPU again
 }
 
 void Renderer::FillRect(const Rect& target, Color color) {
+    if (soft_ && color.a > 0) {
+        Placement p{};
+        if (!Place(target, p)) return;
+        if (std::abs(p.angle) < 0.01) {
+            ++drawCalls_;
+            soft_->Fill({static_cast<int>(p.rect.x), static_cast<int>(p.rect.y), static_cast<int>(p.rect.w),
+                         static_cast<int>(p.rect.h)},
+                        color);
+            return;
+        }
+    }
     DrawTexture(white_, nullptr, target, color);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <SDL.h>
@@ -11,13 +12,23 @@ namespace platform {
 
 class Scene;
 class Node;
+class SoftCanvas;
 struct Picture;
+
+// Makes a texture from a surface (blended, scaled smoothly). On a software renderer the texture also keeps
+// the surface's pixels, so that a Renderer drawing into a surface of its own can draw it on the CPU. Free it
+// with DestroyTexture.
+SDL_Texture* CreateTexture(SDL_Renderer* sdl, SDL_Surface* surface);
+void DestroyTexture(SDL_Texture* texture);
 
 // Draws a scene onto an SDL renderer: the canvas (layout units, y up) is scaled by `PixelScale` into the
 // output's pixels. Components draw through it from their Draw call, in their node's local space.
+//
+// Given the surface that a software renderer draws into (the headless canvas), it draws the textures made by
+// CreateTexture itself, on the CPU, which is several times faster than SDL's software renderer.
 class Renderer {
   public:
-    explicit Renderer(SDL_Renderer* sdl);
+    explicit Renderer(SDL_Renderer* sdl, SDL_Surface* softwareTarget = nullptr);
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
     ~Renderer();
@@ -57,7 +68,10 @@ class Renderer {
     };
     bool Place(const Rect& target, Placement& out) const;
 
+    void SetClip(const SDL_Rect* clip);
+
     SDL_Renderer* sdl_;
+    std::unique_ptr<SoftCanvas> soft_;
     SDL_Texture* white_ = nullptr;
     float scale_ = 1;
     Vec2 canvasSize_{750, 1334};

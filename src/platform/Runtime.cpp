@@ -101,7 +101,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
         if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
-    renderer_ = std::make_unique<Renderer>(sdl_);
+    renderer_ = std::make_unique<Renderer>(sdl_, canvas_);
 
     Device::Settings settings{profile, options_.language, options_.dataFolder, options_.cacheFolder,
                               !options_.headless};

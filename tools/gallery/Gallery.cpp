@@ -656,7 +656,7 @@ void MotionPage(Node& page, const Words& w, GalleryScreen& screen) {
                       {"InCubic", Ease::InCubic},       {"OutCubic", Ease::OutCubic},
                       {"InOutCubic", Ease::InOutCubic}, {"InBack", Ease::InBack},
                       {"OutBack", Ease::OutBack},       {"OutElastic", Ease::OutElastic}};
-        constexpr float Row = 33, Half = 200;
+        constexpr float Row = 33, Half = 180;
         Node& body = Section(page, "Easing", w("イージング", "Easing"), 38 + 16 + Row * 10);
         Clip run(2.2f), still(0);
         for (int i = 0; i < 10; ++i) {

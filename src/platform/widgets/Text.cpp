@@ -237,8 +237,8 @@ Text::~Text() {
 }
 
 void Text::ReleaseTextures() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (mask_) SDL_DestroyTexture(mask_);
+    DestroyTexture(texture_);
+    DestroyTexture(mask_);
     texture_ = mask_ = nullptr;
 }
 
@@ -352,16 +352,14 @@ void Text::Rasterise(Renderer& renderer, float widthUnits) {
         }
         top += line.height;
     }
-    texture_ = SDL_CreateTextureFromSurface(renderer.Sdl(), canvas);
-    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    texture_ = CreateTexture(renderer.Sdl(), canvas);
     if (GetComponent<Outline>()) {
         // The outline copies use the glyphs' coverage only.
         for (int y = 0; y < canvas->h; ++y) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) + y * canvas->pitch);
             for (int x = 0; x < canvas->w; ++x) row[x] |= 0x00FFFFFFu;
         }
-        mask_ = SDL_CreateTextureFromSurface(renderer.Sdl(), canvas);
-        if (mask_) SDL_SetTextureBlendMode(mask_, SDL_BLENDMODE_BLEND);
+        mask_ = CreateTexture(renderer.Sdl(), canvas);
     }
     SDL_FreeSurface(canvas);
     textureSize_ = Vec2{static_cast<float>(layout.width), static_cast<float>(layout.height)} / scale;
