@@ -4,10 +4,15 @@
 // relay: send to receipt through the service; tcp_rtt: a raw loopback TCP echo measured during the same
 // window; lost: calls sent in the window that never arrived; cpu: the service's CPU time per relayed
 // message (from its /metrics). Without --server it starts build/server/moonfold-server in a child process.
+//
+// Every client is a descriptor, and one process may hold only so many: the clients are spread over as many
+// generator processes as the descriptor limit asks for. They share the measured window by the system's
+// monotonic clock and send their samples back through pipes.
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -21,11 +26,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -42,22 +46,24 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC: the same in every process of the machine
 using namespace std::chrono_literals;
 
 int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-enum class Phase { Setup, Warmup, Measure, Drain, Done };
-std::atomic<Phase> phase{Phase::Setup};
+void SleepUntilUs(int64_t us) {
+    const int64_t now = NowUs();
+    if (us > now) std::this_thread::sleep_for(std::chrono::microseconds(us - now));
+}
 
-// What one I/O thread of the generator measured.
-struct ThreadStats {
-    std::vector<uint32_t> latencyUs;
-    uint64_t measuredSent = 0;
-    uint64_t measuredReceived = 0;
-    uint64_t failures = 0;
+// The measured run, in microseconds of the monotonic clock: warm-up from `start`, measured calls from
+// `measureStart` to `measureEnd`, then nothing more is sent.
+struct Window {
+    int64_t start = 0;
+    int64_t measureStart = 0;
+    int64_t measureEnd = 0;
 };
 
 struct Settings {
@@ -67,18 +73,28 @@ struct Settings {
     int rooms = 1000;
     double seconds = 10;
     double rate = 5;  // calls a second per client
-    int threads = 4;
+    int threads = 4;  // I/O threads of each generator process
 };
+
+// What one I/O thread of a generator measured.
+struct ThreadStats {
+    std::vector<uint32_t> latencyUs;
+    uint64_t measuredSent = 0;
+    uint64_t measuredReceived = 0;
+    uint64_t failures = 0;
+};
+
+std::atomic<bool> finished{false};  // the run is over: closing connections is no failure
 
 class Generator;
 
 class Client : public std::enable_shared_from_this<Client> {
 public:
     Client(Generator& owner, asio::io_context& io, ThreadStats& threadStats, int roomIndex, bool isCreator)
-        : generator(owner), context(io), ws(io), timer(io), stats(threadStats), room(roomIndex), creator(isCreator) {}
+        : generator(owner), ws(io), timer(io), stats(threadStats), room(roomIndex), creator(isCreator) {}
 
     void Start(const tcp::endpoint& endpoint);
-    void StartSending();
+    void StartSending(const Window& window);
 
 private:
     void OnMessage(std::string_view text);
@@ -98,7 +114,7 @@ private:
     void Read() {
         ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) {
-                if (phase.load() != Phase::Done) self->Fail("read", ec);
+                if (!finished.load()) self->Fail("read", ec);
                 return;
             }
             std::string_view text(static_cast<const char*>(self->buffer.data().data()), self->buffer.size());
@@ -111,28 +127,31 @@ private:
     void Fail(const char* what, beast::error_code ec);
 
     Generator& generator;
-    asio::io_context& context;
     websocket::stream<beast::tcp_stream> ws;
     asio::steady_timer timer;
     beast::flat_buffer buffer;
     std::deque<std::string> queue;
     ThreadStats& stats;
+    Window window;
     const int room;
     const bool creator;
     bool writing = false;
     bool failed = false;
+    bool setUp = false;
     int32_t sequence = 0;
 };
 
+// The clients of rooms [firstRoom, endRoom), on `threads` I/O threads.
 class Generator {
 public:
-    explicit Generator(Settings s) : settings(std::move(s)) {
+    Generator(Settings s, int first, int end) : settings(std::move(s)), firstRoom(first), endRoom(end) {
         for (int i = 0; i < settings.threads; ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
             guards.emplace_back(contexts.back()->get_executor());
             stats.push_back(std::make_unique<ThreadStats>());
         }
         endpoint = tcp::endpoint(asio::ip::make_address(ResolveHost(settings.host)), settings.port);
+        nextRoom = firstRoom;
     }
 
     static std::string ResolveHost(const std::string& host) {
@@ -141,75 +160,70 @@ public:
         return resolver.resolve(host, "0").begin()->endpoint().address().to_string();
     }
 
-    // Connects every pair, a bounded number at a time; returns once all rooms hold two players.
+    int Rooms() const { return endRoom - firstRoom; }
+
+    // Connects every pair, a bounded number at a time; returns once every room holds two players or failed.
     void Setup() {
         for (auto& c : contexts) threads.emplace_back([&c] { c->run(); });
-        const int inFlight = std::min(settings.rooms, 200);
+        const int inFlight = std::min(Rooms(), 200);
         for (int i = 0; i < inFlight; ++i) StartPair();
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return ready + failedPairs >= settings.rooms; });
+        changed.wait(lock, [&] { return ready + failedPairs >= Rooms(); });
     }
 
     void StartPair() {
         int room = nextRoom.fetch_add(1);
-        if (room >= settings.rooms) return;
-        asio::io_context& context = *contexts[room % contexts.size()];
-        ThreadStats& s = *stats[room % contexts.size()];
-        auto creator = std::make_shared<Client>(*this, context, s, room, true);
-        asio::post(context, [creator, this] { creator->Start(endpoint); });
+        if (room >= endRoom) return;
+        auto creator = std::make_shared<Client>(*this, Context(room), Stats(room), room, true);
+        Register(creator);
+        asio::post(Context(room), [creator, this] { creator->Start(endpoint); });
     }
 
     // The creator is in its room: its partner may join now.
     void CreatorReady(int room) {
-        asio::io_context& context = *contexts[room % contexts.size()];
-        ThreadStats& s = *stats[room % contexts.size()];
-        auto joiner = std::make_shared<Client>(*this, context, s, room, false);
+        auto joiner = std::make_shared<Client>(*this, Context(room), Stats(room), room, false);
+        Register(joiner);
         joiner->Start(endpoint);
-        std::lock_guard lock(mutex);
-        clients.push_back(joiner);
     }
 
-    void Register(const std::shared_ptr<Client>& client) {
-        std::lock_guard lock(mutex);
-        clients.push_back(client);
-    }
-
-    void PairReady() {
+    void PairDone(bool ok) {
         {
             std::lock_guard lock(mutex);
-            ++ready;
+            ++(ok ? ready : failedPairs);
         }
         changed.notify_all();
         StartPair();
     }
 
-    void PairFailed() {
-        {
-            std::lock_guard lock(mutex);
-            ++failedPairs;
-        }
-        changed.notify_all();
-        StartPair();
-    }
-
-    void StartSending() {
+    void StartSending(const Window& window) {
         std::lock_guard lock(mutex);
-        for (auto& client : clients) client->StartSending();  // each from its own thread
+        for (auto& client : clients) client->StartSending(window);
     }
 
     void Stop() {
+        finished = true;
         for (auto& c : contexts) c->stop();
         for (auto& t : threads) t.join();
     }
 
-    const Settings settings;
-    std::vector<std::unique_ptr<ThreadStats>> stats;
     int FailedPairs() {
         std::lock_guard lock(mutex);
         return failedPairs;
     }
 
+    const Settings settings;
+    std::vector<std::unique_ptr<ThreadStats>> stats;
+
 private:
+    asio::io_context& Context(int room) { return *contexts[static_cast<size_t>(room) % contexts.size()]; }
+    ThreadStats& Stats(int room) { return *stats[static_cast<size_t>(room) % stats.size()]; }
+    void Register(const std::shared_ptr<Client>& client) {
+        std::lock_guard lock(mutex);
+        clients.push_back(client);
+    }
+
+    const int firstRoom;
+    const int endRoom;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::vector<std::thread> threads;
@@ -223,7 +237,6 @@ private:
 };
 
 void Client::Start(const tcp::endpoint& endpoint) {
-    if (creator) generator.Register(shared_from_this());
     beast::get_lowest_layer(ws).expires_after(30s);
     beast::get_lowest_layer(ws).async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return self->Fail("connect", ec);
@@ -231,20 +244,19 @@ void Client::Start(const tcp::endpoint& endpoint) {
         beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
         beast::get_lowest_layer(self->ws).expires_never();
         self->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        self->ws.async_handshake(
-            self->generator.settings.host + ":" + std::to_string(self->generator.settings.port),
-            self->generator.settings.path, [self](beast::error_code handshakeEc) {
-                if (handshakeEc) return self->Fail("handshake", handshakeEc);
-                self->ws.text(true);
-                self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
-                self->Read();
-            });
+        const Settings& s = self->generator.settings;
+        self->ws.async_handshake(s.host + ":" + std::to_string(s.port), s.path, [self](beast::error_code handshakeEc) {
+            if (handshakeEc) return self->Fail("handshake", handshakeEc);
+            self->ws.text(true);
+            self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
+            self->Read();
+        });
     });
 }
 
 void Client::OnMessage(std::string_view text) {
     // The hot path: calls from the partner. Read their numbers without a full parse.
-    if (text.size() > 12 && text.substr(0, 13) == R"({"op":"call",)") {
+    if (text.substr(0, 13) == R"({"op":"call",)") {
         auto open = text.find('[');
         auto close = text.find(']', open);
         if (open == std::string_view::npos || close == std::string_view::npos) return;
@@ -254,15 +266,14 @@ void Client::OnMessage(std::string_view text) {
         size_t pos = 0;
         while (n < 4 && pos <= list.size()) {
             size_t comma = list.find(',', pos);
-            std::string_view item = list.substr(pos, comma == std::string_view::npos ? list.npos : comma - pos);
-            numbers[n++] = std::strtoll(std::string(item).c_str(), nullptr, 10);
+            std::string item(list.substr(pos, comma == std::string_view::npos ? list.npos : comma - pos));
+            numbers[n++] = std::strtoll(item.c_str(), nullptr, 10);
             if (comma == std::string_view::npos) break;
             pos = comma + 1;
         }
         if (n < 4 || numbers[3] != 1) return;  // only calls sent in the measured window count
         const int64_t sentUs = (numbers[1] << 32) | static_cast<uint32_t>(numbers[2]);
-        const int64_t latency = NowUs() - sentUs;
-        stats.latencyUs.push_back(static_cast<uint32_t>(std::clamp<int64_t>(latency, 0, UINT32_MAX)));
+        stats.latencyUs.push_back(static_cast<uint32_t>(std::clamp<int64_t>(NowUs() - sentUs, 0, UINT32_MAX)));
         ++stats.measuredReceived;
         return;
     }
@@ -275,23 +286,26 @@ void Client::OnMessage(std::string_view text) {
             Send(wire::Encode(wire::JoinRoom{"lg-" + std::to_string(room)}));
         }
     } else if (std::holds_alternative<wire::Joined>(*parsed.value)) {
+        setUp = true;
         if (creator) {
             generator.CreatorReady(room);
         } else {
-            generator.PairReady();
+            generator.PairDone(true);
         }
     } else if (std::holds_alternative<wire::Failed>(*parsed.value)) {
         Fail("room", {});
     }
 }
 
-void Client::StartSending() {
-    asio::post(context, [self = shared_from_this()] {
+void Client::StartSending(const Window& runWindow) {
+    asio::post(timer.get_executor(), [self = shared_from_this(), runWindow] {
+        self->window = runWindow;
         // Spread the clients over the period so that the load is even.
         static thread_local std::mt19937 random(std::random_device{}());
-        const auto period = std::chrono::duration<double>(1.0 / self->generator.settings.rate);
-        std::uniform_real_distribution<double> phaseOffset(0, period.count());
-        self->timer.expires_after(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(phaseOffset(random))));
+        std::uniform_real_distribution<double> offset(0, 1e6 / self->generator.settings.rate);
+        const auto first = Clock::time_point(std::chrono::microseconds(runWindow.start)) +
+                           std::chrono::microseconds(static_cast<int64_t>(offset(random)));
+        self->timer.expires_at(first);
         self->timer.async_wait([self](beast::error_code ec) {
             if (!ec) self->Tick();
         });
@@ -299,10 +313,9 @@ void Client::StartSending() {
 }
 
 void Client::Tick() {
-    const Phase now = phase.load();
-    if (failed || now == Phase::Drain || now == Phase::Done) return;
-    const bool measured = now == Phase::Measure;
     const int64_t t = NowUs();
+    if (failed || t >= window.measureEnd) return;
+    const bool measured = t >= window.measureStart;
     char text[160];
     int length = std::snprintf(text, sizeof text,
                                R"({"op":"call","object":0,"method":"Relay","target":"others","arg":[%d,%d,%d,%d]})",
@@ -321,11 +334,113 @@ void Client::Fail(const char* what, beast::error_code ec) {
     if (failed) return;
     failed = true;
     ++stats.failures;
-    if (stats.failures <= 3) std::fprintf(stderr, "loadgen: client of room %d: %s failed: %s\n", room, what, ec.message().c_str());
-    if (phase.load() == Phase::Setup) generator.PairFailed();
+    if (stats.failures <= 3) {
+        std::fprintf(stderr, "loadgen: client of room %d: %s failed: %s\n", room, what, ec.message().c_str());
+    }
+    if (!setUp) generator.PairDone(false);
 }
 
-// A raw TCP echo on loopback, pinged once a millisecond while the relays are measured.
+// ---- Generator processes and their pipes ----
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct SetupReport {
+    int32_t ready = 0;
+    int32_t failed = 0;
+};
+
+struct ResultHeader {
+    uint64_t sent = 0;
+    uint64_t received = 0;
+    uint64_t failures = 0;
+    uint64_t samples = 0;
+};
+
+struct Worker {
+    pid_t pid = -1;
+    int toWorker = -1;
+    int fromWorker = -1;
+};
+
+// The body of one generator process: set up its rooms, report, wait for the window, run it, report.
+int RunWorker(const Settings& s, int firstRoom, int endRoom, int in, int out) {
+    Generator generator(s, firstRoom, endRoom);
+    generator.Setup();
+    SetupReport setup{generator.Rooms() - generator.FailedPairs(), generator.FailedPairs()};
+    if (!WriteAll(out, &setup, sizeof setup)) return 1;
+    Window window;
+    if (!ReadAll(in, &window, sizeof window)) return 1;
+    generator.StartSending(window);
+    SleepUntilUs(window.measureEnd + 2'000'000);  // let what is in flight arrive
+    generator.Stop();
+
+    ResultHeader header;
+    std::vector<uint32_t> latencies;
+    for (auto& t : generator.stats) {
+        latencies.insert(latencies.end(), t->latencyUs.begin(), t->latencyUs.end());
+        header.sent += t->measuredSent;
+        header.received += t->measuredReceived;
+        header.failures += t->failures;
+    }
+    header.samples = latencies.size();
+    if (!WriteAll(out, &header, sizeof header)) return 1;
+    if (!WriteAll(out, latencies.data(), latencies.size() * sizeof(uint32_t))) return 1;
+    return 0;
+}
+
+Worker StartWorker(const Settings& s, int firstRoom, int endRoom) {
+    int down[2];
+    int up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) {
+        std::perror("loadgen: pipe");
+        std::exit(1);
+    }
+    Worker worker;
+    worker.pid = fork();
+    if (worker.pid == 0) {
+        close(down[1]);
+        close(up[0]);
+        std::fflush(stderr);
+        _exit(RunWorker(s, firstRoom, endRoom, down[0], up[1]));
+    }
+    close(down[0]);
+    close(up[1]);
+    worker.toWorker = down[1];
+    worker.fromWorker = up[0];
+    return worker;
+}
+
+// ---- The raw TCP round trip, and the CPU an echo of it costs ----
+
+int64_t ThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// A raw TCP echo on loopback, pinged once a millisecond during the measured window.
 class EchoProbe {
 public:
     EchoProbe() : acceptor(context, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
@@ -335,11 +450,19 @@ public:
             peer.set_option(tcp::no_delay(true));
             char data[256];
             boost::system::error_code ec;
+            int64_t cpuAtStart = -1;
+            uint64_t echoed = 0;
             for (;;) {
                 size_t n = peer.read_some(asio::buffer(data), ec);
                 if (ec) return;
+                const int64_t now = NowUs();
+                if (now >= window.measureStart && cpuAtStart < 0) cpuAtStart = ThreadCpuUs();
                 asio::write(peer, asio::buffer(data, n), ec);
                 if (ec) return;
+                if (cpuAtStart >= 0 && now < window.measureEnd) {
+                    ++echoed;
+                    echoCpuUsPerMessage = static_cast<double>(ThreadCpuUs() - cpuAtStart) / static_cast<double>(echoed);
+                }
             }
         });
         client.connect(acceptor.local_endpoint());
@@ -347,37 +470,37 @@ public:
     }
 
     ~EchoProbe() {
-        stop = true;
-        if (prober.joinable()) prober.join();
+        Join();
         boost::system::error_code ec;
         client.close(ec);
         server.join();
     }
 
-    void Start() {
+    void Start(const Window& runWindow) {
+        window = runWindow;
         prober = std::thread([this] {
-            // About the size of one relayed call.
-            std::string message(90, 'x');
+            std::string message(90, 'x');  // about the size of one relayed call
             char reply[256];
-            while (!stop) {
+            SleepUntilUs(window.measureStart);
+            while (NowUs() < window.measureEnd) {
                 const int64_t start = NowUs();
                 boost::system::error_code ec;
                 asio::write(client, asio::buffer(message), ec);
                 size_t got = 0;
                 while (!ec && got < message.size()) got += client.read_some(asio::buffer(reply, sizeof reply), ec);
                 if (ec) return;
-                if (phase.load() == Phase::Measure) rtts.push_back(static_cast<uint32_t>(NowUs() - start));
+                rtts.push_back(static_cast<uint32_t>(NowUs() - start));
                 std::this_thread::sleep_for(1ms);
             }
         });
     }
 
     void Join() {
-        stop = true;
         if (prober.joinable()) prober.join();
     }
 
     std::vector<uint32_t> rtts;
+    std::atomic<double> echoCpuUsPerMessage{-1};
 
 private:
     asio::io_context context;
@@ -385,8 +508,10 @@ private:
     tcp::socket client{context};
     std::thread server;
     std::thread prober;
-    std::atomic<bool> stop{false};
+    Window window;
 };
+
+// ---- The service's own figures ----
 
 struct ServiceFigures {
     double cpuSeconds = -1;
@@ -425,21 +550,21 @@ uint32_t Percentile(std::vector<uint32_t>& values, double p) {
     return values[index];
 }
 
-// Enough descriptors for every client socket (and, in the child server, every server socket).
-void RaiseDescriptorLimit(size_t wanted) {
+// Raises the soft descriptor limit as far as the hard limit allows; returns the limit now in force.
+size_t RaiseDescriptorLimit() {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur >= wanted) return;
-    rlimit raised = limit;
-    raised.rlim_cur = wanted;
-    if (raised.rlim_max < wanted) raised.rlim_max = wanted;  // allowed for root only
-    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+    if (limit.rlim_cur != limit.rlim_max) {
+        rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max;
-        raised.rlim_max = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &raised);
-        std::fprintf(stderr, "loadgen: descriptor limit %llu is below the %zu wanted\n",
-                     static_cast<unsigned long long>(limit.rlim_max), wanted);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            std::fprintf(stderr, "loadgen: soft descriptor limit raised from %llu to %llu\n",
+                         static_cast<unsigned long long>(limit.rlim_cur),
+                         static_cast<unsigned long long>(limit.rlim_max));
+            limit = raised;
+        }
     }
+    return limit.rlim_cur == RLIM_INFINITY ? size_t{1} << 20 : static_cast<size_t>(limit.rlim_cur);
 }
 
 uint16_t FreePort() {
@@ -468,6 +593,7 @@ int main(int argc, char** argv) {
     Settings s;
     std::string serverUrl;
     int serverThreads = 1;
+    int processes = 0;
     CLI::App app{"moonfold-loadgen: relay latency, loss and CPU of the room service under many rooms"};
     app.add_option("--rooms", s.rooms, "Rooms of two clients")->capture_default_str()->check(CLI::Range(1, 100000));
     app.add_option("--seconds", s.seconds, "Length of the measured window")->capture_default_str()->check(
@@ -475,15 +601,29 @@ int main(int argc, char** argv) {
     app.add_option("--server", serverUrl, "ws://HOST:PORT of a running service (default: start one)");
     app.add_option("--rate", s.rate, "Calls a second each client sends")->capture_default_str()->check(
         CLI::Range(0.1, 1000.0));
-    app.add_option("--threads", s.threads, "Threads of the generator")->capture_default_str()->check(CLI::Range(1, 64));
+    app.add_option("--threads", s.threads, "I/O threads of each generator process")->capture_default_str()->check(
+        CLI::Range(1, 64));
+    app.add_option("--processes", processes, "Generator processes (default: as the descriptor limit needs)")
+        ->check(CLI::Range(1, 64));
     app.add_option("--server-threads", serverThreads, "--threads of the service it starts")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     signal(SIGPIPE, SIG_IGN);
 
+    // 1. Descriptors: the server this starts inherits the raised limit; the clients are split so that each
+    //    generator process stays within it.
+    const size_t descriptors = RaiseDescriptorLimit();
     const size_t sockets = static_cast<size_t>(s.rooms) * 2;
-    RaiseDescriptorLimit(sockets * 2 + 1024);
+    const size_t perProcess = descriptors > 512 ? descriptors - 256 : descriptors / 2;
+    if (processes == 0) processes = static_cast<int>((sockets + perProcess - 1) / perProcess);
+    if (sockets + 16 > descriptors && serverUrl.empty()) {
+        std::fprintf(stderr,
+                     "loadgen: %zu connections need more than the %zu descriptors one process may hold: the server "
+                     "will refuse some (the hard limit needs raising, which takes CAP_SYS_RESOURCE)\n",
+                     sockets, descriptors);
+    }
 
-    pid_t child = -1;
+    // 2. The service.
+    pid_t serverPid = -1;
     if (serverUrl.empty()) {
         auto program = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "server" /
                        "moonfold-server";
@@ -492,7 +632,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         s.port = FreePort();
-        child = StartServer(program.string(), s.port, s.rooms, serverThreads);
+        serverPid = StartServer(program.string(), s.port, s.rooms, serverThreads);
         for (int i = 0; i < 500; ++i) {
             if (ReadMetrics(s, true).cpuSeconds >= 0) break;
             std::this_thread::sleep_for(10ms);
@@ -508,54 +648,85 @@ int main(int argc, char** argv) {
         s.path = url->path;
     }
 
+    // 3. The generators (forked before this process starts any thread) set up their rooms.
+    std::vector<Worker> workers;
+    for (int k = 0; k < processes; ++k) {
+        const int first = static_cast<int>(static_cast<int64_t>(s.rooms) * k / processes);
+        const int end = static_cast<int>(static_cast<int64_t>(s.rooms) * (k + 1) / processes);
+        workers.push_back(StartWorker(s, first, end));
+    }
+    const auto setupStart = Clock::now();
+    int ready = 0;
+    int failedRooms = 0;
+    for (Worker& w : workers) {
+        SetupReport report;
+        if (!ReadAll(w.fromWorker, &report, sizeof report)) {
+            std::fprintf(stderr, "loadgen: a generator process ended during set-up\n");
+            report.failed = 0;
+        }
+        ready += report.ready;
+        failedRooms += report.failed;
+    }
+    std::fprintf(stderr, "loadgen: %d rooms ready in %.1f s (%d failed) over %d generator process(es)\n", ready,
+                 std::chrono::duration<double>(Clock::now() - setupStart).count(), failedRooms, processes);
+
+    // 4. One window for everyone: a second of warm-up, then the measured seconds.
+    Window window;
+    window.start = NowUs() + 200'000;
+    window.measureStart = window.start + 1'000'000;
+    window.measureEnd = window.measureStart + static_cast<int64_t>(s.seconds * 1e6);
+    for (Worker& w : workers) WriteAll(w.toWorker, &window, sizeof window);
     int status = 0;
     {
-        Generator generator(s);
-        auto setupStart = Clock::now();
-        generator.Setup();
-        std::fprintf(stderr, "loadgen: %d rooms ready in %.1f s (%d failed)\n", s.rooms - generator.FailedPairs(),
-                     std::chrono::duration<double>(Clock::now() - setupStart).count(), generator.FailedPairs());
         EchoProbe echo;
-        echo.Start();
-        phase = Phase::Warmup;
-        generator.StartSending();
-        std::this_thread::sleep_for(1s);
+        echo.Start(window);
+        SleepUntilUs(window.measureStart);
         ServiceFigures before = ReadMetrics(s);
-        phase = Phase::Measure;
-        std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
-        phase = Phase::Drain;
+        SleepUntilUs(window.measureEnd);
         ServiceFigures after = ReadMetrics(s);
         echo.Join();
-        std::this_thread::sleep_for(2s);  // let what is in flight arrive
-        phase = Phase::Done;
-        generator.Stop();
 
         std::vector<uint32_t> latencies;
-        uint64_t sent = 0;
-        uint64_t received = 0;
-        uint64_t failures = 0;
-        for (auto& t : generator.stats) {
-            latencies.insert(latencies.end(), t->latencyUs.begin(), t->latencyUs.end());
-            sent += t->measuredSent;
-            received += t->measuredReceived;
-            failures += t->failures;
+        ResultHeader total;
+        for (Worker& w : workers) {
+            ResultHeader header;
+            if (!ReadAll(w.fromWorker, &header, sizeof header)) {
+                std::fprintf(stderr, "loadgen: a generator process ended without its results\n");
+                status = 3;
+                continue;
+            }
+            const size_t offset = latencies.size();
+            latencies.resize(offset + header.samples);
+            ReadAll(w.fromWorker, latencies.data() + offset, header.samples * sizeof(uint32_t));
+            total.sent += header.sent;
+            total.received += header.received;
+            total.failures += header.failures;
         }
+        for (Worker& w : workers) {
+            int workerStatus = 0;
+            waitpid(w.pid, &workerStatus, 0);
+            close(w.toWorker);
+            close(w.fromWorker);
+        }
+
         const double relayed = after.relayed - before.relayed;
         const double cpu = after.cpuSeconds - before.cpuSeconds;
         const double cpuPerMessage = relayed > 0 && cpu >= 0 ? cpu * 1e6 / relayed : -1;
-        std::fprintf(stderr, "loadgen: %llu calls sent in the window, %llu received, %.0f relayed by the service, %llu client failures\n",
-                     static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received), relayed,
-                     static_cast<unsigned long long>(failures));
+        std::fprintf(stderr,
+                     "loadgen: %llu calls sent in the window, %llu received, %.0f relayed by the service, %llu "
+                     "client failures; a raw TCP echo costs %.2f us of CPU a message\n",
+                     static_cast<unsigned long long>(total.sent), static_cast<unsigned long long>(total.received),
+                     relayed, static_cast<unsigned long long>(total.failures), echo.echoCpuUsPerMessage.load());
         std::printf("relay_p50_us=%u relay_p99_us=%u tcp_rtt_p50_us=%u lost=%lld cpu_us_per_msg=%.2f\n",
                     Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(echo.rtts, 0.50),
-                    static_cast<long long>(sent) - static_cast<long long>(received), cpuPerMessage);
+                    static_cast<long long>(total.sent) - static_cast<long long>(total.received), cpuPerMessage);
         std::fflush(stdout);
-        if (failures > 0 || sent != received) status = 3;
+        if (total.failures > 0 || failedRooms > 0 || total.sent != total.received) status = 3;
     }
-    if (child > 0) {
-        kill(child, SIGTERM);
-        int childStatus = 0;
-        waitpid(child, &childStatus, 0);
+    if (serverPid > 0) {
+        kill(serverPid, SIGTERM);
+        int serverStatus = 0;
+        waitpid(serverPid, &serverStatus, 0);
     }
     return status;
 }
