@@ -1,6 +1,7 @@
 #include "app/AppScene.h"
 
 #include "app/PlayerScreens.h"
+#include "online/RoomManager.h"
 #include "platform/Services.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/Prefs.h"
@@ -45,6 +46,7 @@ void Build(platform::Scene& scene, const Options& options) {
         audio._seAudioSource = &services.GetAudio().Effects();
         audio.SetClips(services.GetAudio());
         audio.playOnLoad = Const::BGM::Title;
+        managers.AddComponent<RoomManager>();
 
         // 2. Every screen, inside the frame that the margins inset.
         platform::Node& screensNode = Ui::Stretched(root, "Screens");

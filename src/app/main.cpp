@@ -7,10 +7,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/AppScene.h"
+#include "app/RoomServiceOption.h"
 #include "platform/Runtime.h"
 #include "platform/Services.h"
 #include "platform/store/DataFolder.h"
@@ -64,6 +66,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"Develop", "Staging", "Production"}));
     std::string window;
     cli.add_option("--window", window, "Window size in pixels, WxH (for example 540x960)");
+    std::optional<std::string> server;
+    cli.add_option("--server", server,
+                   "Room service for online matches, ws://HOST:PORT (default: host one on 127.0.0.1:7350, or join "
+                   "the one already there)");
     CLI11_PARSE(cli, argc, argv);
 
     try {
@@ -74,6 +80,9 @@ int main(int argc, char** argv) {
         }
         data.dataDir = runtime.dataFolder.string();
         runtime.dataFolder = DataFolder::Resolve(data);
+
+        // Before the app and its scene: the scene's connection closes before the hosted service stops.
+        std::unique_ptr<server::EmbeddedServer> hostedService = RoomServiceOption::Apply(server);
 
         AppScene::Options options;
         options.environment = *Const::ParseEnvironment(environment);

@@ -211,6 +211,8 @@ void RoomClient::SetServerUrl(std::string url) { impl->serverUrl = std::move(url
 void RoomClient::SetGameVersion(std::string version) { impl->gameVersion = std::move(version); }
 void RoomClient::SetKeepAliveInBackground(float seconds) { impl->keepAliveSeconds = std::max(0.0f, seconds); }
 
+void RoomClient::SetWakeUp(std::function<void()> wakeUp) { impl->inbox.SetWakeUp(std::move(wakeUp)); }
+
 void RoomClient::AddListener(RoomListener* listener) {
     if (std::find(impl->listeners.begin(), impl->listeners.end(), listener) == impl->listeners.end()) {
         impl->listeners.push_back(listener);

@@ -6,6 +6,7 @@
 // Every other member function is for the frame thread only; nothing here needs a lock from its caller.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,10 @@ public:
     void SetGameVersion(std::string version);  // only clients with equal strings meet
     // How long the connection is kept while the app is paused (SetApplicationPaused); default 30 s.
     void SetKeepAliveInBackground(float seconds);
+
+    // Called from the socket thread whenever something waits for Poll, so that a frame loop that sleeps
+    // while nothing changes can wake up for it. Must not call back into this client.
+    void SetWakeUp(std::function<void()> wakeUp);
 
     void AddListener(RoomListener* listener);
     void RemoveListener(RoomListener* listener);  // safe from inside a listener

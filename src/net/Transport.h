@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,8 +30,16 @@ struct Incoming {
 class Inbox {
 public:
     void Push(Incoming item) {
-        std::lock_guard lock(mutex);
-        items.push_back(std::move(item));
+        {
+            std::lock_guard lock(mutex);
+            items.push_back(std::move(item));
+        }
+        std::lock_guard lock(wakeMutex);  // SetWakeUp waits for a call in progress
+        if (wake) wake();
+    }
+    void SetWakeUp(std::function<void()> wakeUp) {
+        std::lock_guard lock(wakeMutex);
+        wake = std::move(wakeUp);
     }
     std::vector<Incoming> TakeAll() {
         std::lock_guard lock(mutex);
@@ -42,6 +51,8 @@ public:
 private:
     std::mutex mutex;
     std::vector<Incoming> items;
+    std::mutex wakeMutex;
+    std::function<void()> wake;
 };
 
 class Transport {

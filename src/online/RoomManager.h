@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/RoomClient.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "records/data/SaveKeys.h"
+
+// The one way the game talks to the room service outside the in-game remote calls: connecting, creating and
+// joining rooms of two, the room's properties, and the service's notices turned into the game's own room
+// events. Nearly everything is class-level so that any screen can call it; the one instance in the scene owns
+// the connection and receives the notices, on the frame thread, between frames.
+//
+//   RoomManager::Connect(*this, [this] { RoomManager::JoinRandomRoom(); });
+class RoomManager : public platform::Component, private net::RoomListener {
+  public:
+    struct RoomOptions {
+        uint8_t MaxPlayers = 2;
+        bool IsVisible = true;  // found by a random join
+        bool IsOpen = true;     // can be joined at all
+    };
+
+    static constexpr int32_t RoomDoesNotExist = 32758;  // the join-by-name failure the player is told about
+
+    // ---- Class-level fields, in their order ----
+    static inline RoomManager* _i = nullptr;
+    static inline uint8_t maxPlayer = 2;
+    static inline float aliveInBackground = 30;  // seconds the connection survives while the app is paused
+    static inline float callbackDelay = 0.8f;    // seconds between "connected and ready" and Connect's callback
+    static inline bool isFriendMatch = false;    // the last create or join was a friend-room action
+    static inline bool IsConnectedToMaster = false;
+    static inline platform::Event<> OnJoinRoom;
+    static inline platform::Event<> OnEnteredRoom;
+    static inline platform::Event<> OnRoomFull;
+    static inline platform::Event<> OnLeaveRoom;
+    static inline platform::Event<> OnDisconnect;
+
+    // ---- Settings of the connection ----
+    // Where the service is: the app's --server, or the embedded one. Read when the instance is created.
+    static inline std::string serverUrl = "ws://127.0.0.1:7350";
+    // Sets the game version string to "<environment>-<matchingVersion>" (the matching version comes from
+    // the version file; until it is fetched, the build's MOONFOLD_MATCHING_VERSION).
+    static void SetMatchingVersion(const std::string& matchingVersion);
+    static std::string GameVersion(Const::Environment environment, const std::string& matchingVersion);
+    static std::string GameVersion();  // the string now in use
+
+    // ---- State, forwarded from the service ----
+    static bool IsMasterClient();
+    static bool IsConnected();
+    static bool IsConnectedAndReady();
+    static bool InRoom();
+    static const net::RoomInfo* CurrentRoom();  // null outside a room
+    // The instance's connection (for the match's remote calls); null when the scene has no RoomManager.
+    static net::RoomClient* Client();
+
+    // ---- Operations ----
+    // A routine on `caller`'s frame loop: connects (once), waits frame by frame until the service is connected,
+    // ready and has reported matchmaking, then waits callbackDelay and runs the callback. It stops with the
+    // caller's waits (StopWaits) or the caller itself.
+    static void Connect(platform::Component& caller, std::function<void()> callback = {});
+    static void CreateRoom(const std::optional<std::string>& name, const RoomOptions& options);
+    static void CreateRandomRoom();
+    static void CreateFriendRoom();
+    static void JoinRoom(const std::string& roomName);
+    static void JoinRandomRoom();
+    // Writes the key into the room's local table (own reads see it at once), then publishes the whole table.
+    static void SetValue(const std::string& key, const net::PropertyValue& value);
+    // The key's value in the room's local table; none when it was never written (or outside a room).
+    static std::optional<net::PropertyValue> GetValue(const std::string& key);
+    static void LeaveRoom();
+    static void Disconnect();
+    // The app went to or came back from the background: the connection lives aliveInBackground seconds.
+    static void OnApplicationPause(bool paused);
+
+  protected:
+    void OnCreate() override;
+    void OnUpdate(float dt) override;
+    void OnDestroy() override;
+
+  private:
+    // Notices of the service.
+    void OnConnectedToMaster() override;
+    void OnJoinedRoom() override;
+    void OnPlayerEnteredRoom(int32_t actor) override;
+    void OnLeftRoom() override;
+    void OnDisconnected(const net::DisconnectCause& cause) override;
+    void OnJoinRandomFailed(int32_t code, const std::string& message) override;
+    void OnCreateRoomFailed(int32_t code, const std::string& message) override;
+    void OnJoinRoomFailed(int32_t code, const std::string& message) override;
+
+    static void RaiseRoomFullIfFull();
+    static void ConnectStep(platform::Component& caller, std::function<void()> callback);
+
+    static inline std::string matchingVersion;  // empty: the build's
+
+    std::unique_ptr<net::RoomClient> client;
+    platform::Event<>::Id disconnectHandler = 0;
+};
