@@ -7,9 +7,13 @@ function(moonfold_target_defaults target)
   endif()
 endfunction()
 
+# MOONFOLD_TEST_ENVIRONMENT: what every test runs with (under the sanitizers: leaks of system libraries that
+# are not ours, listed in cmake/lsan.supp, are not reported).
+set(MOONFOLD_TEST_ENVIRONMENT "")
 if(MOONFOLD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  set(MOONFOLD_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 endif()
 
 # moonfold_add_test(name SOURCES ... LIBS ...): one GoogleTest executable, its cases registered with CTest.
@@ -18,7 +22,8 @@ function(moonfold_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   moonfold_target_defaults(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "${MOONFOLD_TEST_ENVIRONMENT}")
 endfunction()
 
 # moonfold_add_screenshots(SOURCES ... LIBS ...): screenshots for build/tools/moonfold-screenshots. The sources

@@ -11,6 +11,7 @@
 
 #include "Shots.h"
 #include "platform/Device.h"
+#include "platform/Fonts.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
             if (shot.prepare) shot.prepare(app);
             app.SavePng(file);
             std::printf("%s\n", file.c_str());
+        } catch (const platform::FontError& e) {
+            // No shot can be drawn without the Japanese font: say so once.
+            std::fprintf(stderr, "moonfold-screenshots: %s\n", e.what());
+            return 1;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "moonfold-screenshots: %s: %s\n", shot.name.c_str(), e.what());
             ++failed;
