@@ -87,6 +87,7 @@ Verdict Lobby::Hello(const std::shared_ptr<Peer>& peer, const wire::Hello& hello
     PeerState state;
     state.peer = peer;
     state.version = hello.version;
+    state.address = peer->AddressKey();
     peers.emplace(peer.get(), std::move(state));
     return {};
 }
@@ -159,11 +160,30 @@ Verdict Lobby::Join(PeerState& state, const wire::JoinRoom& request, Clock::time
                              "more than " + std::to_string(limits.joinFailuresPerMinute) +
                                  " failed joins in a minute");
         }
+        if (!state.address.empty() && !CountAddressFailure(state.address, now)) {
+            return Violation(CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
+                             "more than " + std::to_string(limits.joinFailuresPerAddressPerMinute) +
+                                 " failed joins from this address in a minute");
+        }
         Send(out, state.peer, *failure);
         return {};
     }
     Enter(state, *room, out);
     return {};
+}
+
+bool Lobby::CountAddressFailure(const std::string& address, Clock::time_point now) {
+    // Forget what is a minute old, so that the table holds only the last minute's failures.
+    while (!addressFailures.empty() && now - addressFailures.front().first >= std::chrono::minutes(1)) {
+        auto counted = addressFailureCounts.find(addressFailures.front().second);
+        if (counted != addressFailureCounts.end() && --counted->second <= 0) addressFailureCounts.erase(counted);
+        addressFailures.pop_front();
+    }
+    int& count = addressFailureCounts[address];
+    if (count >= limits.joinFailuresPerAddressPerMinute) return false;  // refused tries are not stored
+    ++count;
+    addressFailures.emplace_back(now, address);
+    return true;
 }
 
 Verdict Lobby::JoinRandom(PeerState& state, Outbox& out) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ class Peer {
 public:
     virtual ~Peer() = default;
     virtual void Deliver(const SharedText& text) = 0;
+    // Where the connection comes from, for limits that span connections; empty: count it on its own.
+    virtual std::string AddressKey() const { return {}; }
 };
 
 struct Delivery {
@@ -45,6 +48,9 @@ struct LobbyLimits {
     size_t maxMethodBytes = 64;
     size_t maxArgInts = 256;      // elements of an int-list argument
     int joinFailuresPerMinute = 10;
+    // Failed joins by name from one address (an IPv6 /64) in a minute, over all its connections: a scanner
+    // cannot reconnect its way past the limit above.
+    int joinFailuresPerAddressPerMinute = 30;
 };
 
 // A request the connection may not make: the session closes it with this code and reason.
@@ -86,6 +92,7 @@ private:
         std::string version;
         Room* room = nullptr;
         int32_t actor = 0;
+        std::string address;                          // Peer::AddressKey, read at hello
         std::vector<Clock::time_point> joinFailures;  // within the last minute
     };
     struct Room {
@@ -123,8 +130,14 @@ private:
     static void Send(Outbox& out, const std::shared_ptr<Peer>& peer, const wire::ServerMessage& message);
     static void SendToOthers(Outbox& out, const Room& room, int32_t except, const SharedText& text);
 
+    // Counts a failed join of `address` at `now`; false when that is one more than the address may make.
+    bool CountAddressFailure(const std::string& address, Clock::time_point now);
+
     LobbyLimits limits;
     std::mt19937_64 random;
+    // Failed joins of the last minute, oldest first, and how many of them each address made.
+    std::deque<std::pair<Clock::time_point, std::string>> addressFailures;
+    std::unordered_map<std::string, int> addressFailureCounts;
     std::unordered_map<Peer*, PeerState> peers;
     std::unordered_map<std::string, VersionRooms> versions;
     size_t roomCount = 0;

@@ -22,6 +22,9 @@ struct ServerSettings {
     double messageBurst = 100;                 // messages a connection may send at once
     size_t maxSendQueueBytes = 1024 * 1024;    // unsent bytes to one client before it counts as too slow
     size_t maxConnections = 10000;
+    // Behind a proxy: the request header that carries the client's address (X-Real-IP, X-Forwarded-For).
+    // Empty: the TCP peer is the client. Only name a header that your own proxy sets.
+    std::string clientAddressHeader;
     std::chrono::milliseconds handshakeTimeout{10000};
     // No byte from a client for this long closes it. The server pings at half of it; a phone whose app
     // is in the background answers nothing, so this is how long its seat survives.

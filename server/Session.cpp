@@ -1,6 +1,7 @@
 // One client connection: HTTP (/healthz, /metrics) until a WebSocket upgrade, then a session that reads
 // requests, hands them to the lobby and writes what the lobby sends back. All of Beast lives here.
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -45,6 +46,40 @@ std::string RemoteOf(const tcp::socket& socket) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
+// The address that limits spanning connections count against: an IPv4 address, or the /64 network of an
+// IPv6 one (one subscriber usually holds a whole /64).
+std::string AddressKeyOf(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    if (address.is_v4()) return address.to_string();
+    asio::ip::address_v6::bytes_type bytes = address.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+// The client's address: the TCP peer's, or, behind a proxy the operator named with --client-address-header,
+// the last address in that header of the upgrade request (the one the proxy itself added).
+std::optional<asio::ip::address> ClientAddress(const tcp::socket& socket, const http::request<http::string_body>& request,
+                                               const std::string& header) {
+    if (!header.empty()) {
+        auto field = request.find(header);
+        if (field != request.end()) {
+            std::string_view value = field->value();
+            if (auto comma = value.rfind(','); comma != std::string_view::npos) value = value.substr(comma + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+            boost::system::error_code ec;
+            auto address = asio::ip::make_address(std::string(value), ec);
+            if (!ec) return address;
+        }
+    }
+    boost::system::error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return std::nullopt;
+    return endpoint.address();
+}
+
 CloseCause CauseOfError(const boost::system::error_code& ec) {
     if (ec == websocket::error::closed) return CloseCause::Client;
     if (ec == beast::error::timeout) return CloseCause::Idle;
@@ -61,12 +96,13 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
 public:
     WebSocketSession(std::shared_ptr<Shared> sharedState, beast::tcp_stream stream,
                      std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId, std::string remoteAddress,
-                     bool isOverLimit)
+                     std::string clientAddressKey, bool isOverLimit)
         : shared(std::move(sharedState)),
           ws(std::move(stream)),
           slot(std::move(connectionSlot)),
           id(connectionId),
           remote(std::move(remoteAddress)),
+          addressKey(std::move(clientAddressKey)),
           overLimit(isOverLimit),
           tokens(this->shared->settings.messageBurst),
           lastRefill(Clock::now()) {}
@@ -105,6 +141,8 @@ public:
             self->Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         });
     }
+
+    std::string AddressKey() const override { return addressKey; }
 
 private:
     void OnAccept(beast::error_code ec) {
@@ -323,6 +361,7 @@ private:
     std::unique_ptr<ConnectionSlot> slot;
     const uint64_t id;
     const std::string remote;
+    const std::string addressKey;
     const bool overLimit;
     beast::flat_buffer buffer;
     Outbox outbox;
@@ -398,8 +437,14 @@ private:
             if (shared->stopping.load()) return;
             upgraded = true;
             shared->Unregister(id);
-            auto session = std::make_shared<WebSocketSession>(shared, std::move(stream), std::move(slot), id, remote,
-                                                              overLimit);
+            std::string key;
+            std::string label = remote;
+            if (auto client = ClientAddress(stream.socket(), parser->get(), shared->settings.clientAddressHeader)) {
+                key = AddressKeyOf(*client);
+                if (!shared->settings.clientAddressHeader.empty()) label = client->to_string() + " via " + remote;
+            }
+            auto session = std::make_shared<WebSocketSession>(shared, std::move(stream), std::move(slot), id,
+                                                              std::move(label), std::move(key), overLimit);
             session->Accept(parser->release());
             return;
         }

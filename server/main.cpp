@@ -100,6 +100,14 @@ int main(int argc, char** argv) {
                    "Failed joins by name one connection may make in a minute; one more is closed with 1008")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000000));
+    app.add_option("--join-failures-per-address-per-minute", s.lobby.joinFailuresPerAddressPerMinute,
+                   "Failed joins by name from one address (IPv6: one /64) in a minute, over all its connections; "
+                   "one more is closed with 1008")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--client-address-header", s.clientAddressHeader,
+                   "Behind your own proxy: the header that carries the client's address (X-Real-IP or "
+                   "X-Forwarded-For, whose last entry is used)");
     app.add_option("--handshake-timeout", handshakeSeconds, "Seconds for the HTTP request and WebSocket handshakes")
         ->capture_default_str()
         ->check(CLI::Range(0.1, 3600.0));

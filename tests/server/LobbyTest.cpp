@@ -23,6 +23,9 @@ struct FakePeer : server::Peer {
     std::set<int32_t> players;
     wire::PropertyTable properties;
 
+    std::string address;  // empty: counted on its own
+    std::string AddressKey() const override { return address; }
+
     void Deliver(const server::SharedText& text) override {
         auto parsed = wire::ParseServerMessage(*text);
         ASSERT_TRUE(parsed) << *text;
@@ -62,8 +65,9 @@ struct FakePeer : server::Peer {
 
 class LobbyTest : public ::testing::Test {
 protected:
-    std::shared_ptr<FakePeer> Connect(const std::string& version = "Develop-1") {
+    std::shared_ptr<FakePeer> Connect(const std::string& version = "Develop-1", const std::string& address = "") {
         auto peer = std::make_shared<FakePeer>();
+        peer->address = address;
         EXPECT_TRUE(Send(peer, wire::Hello{version, 0}).Ok());
         return peer;
     }
@@ -388,6 +392,38 @@ TEST_F(LobbyTest, GuessingRoomNumbersIsCappedPerMinute) {
     for (int i = 0; i < limits.joinFailuresPerMinute; ++i) Send(patient, wire::JoinRoom{"1"});
     now += std::chrono::minutes(1);
     EXPECT_TRUE(Send(patient, wire::JoinRoom{"1"}).Ok()) << "a minute later the old failures no longer count";
+}
+
+// Reconnecting does not reset the count: the failures of one address over all its connections are capped
+// too, and other addresses are not affected.
+TEST_F(LobbyTest, GuessingFromManyConnectionsOfOneAddressIsCappedToo) {
+    const int perConnection = limits.joinFailuresPerMinute;
+    int guesses = 0;
+    Verdict verdict;
+    for (int connection = 0; verdict.Ok(); ++connection) {
+        auto guesser = Connect("Develop-1", "192.0.2.7");
+        for (int i = 0; i < perConnection && verdict.Ok(); ++i) {
+            verdict = Send(guesser, wire::JoinRoom{std::to_string(10000 + guesses)});
+            if (verdict.Ok()) ++guesses;
+        }
+        Drop(guesser);
+        ASSERT_LT(connection, 100);
+    }
+    EXPECT_EQ(guesses, limits.joinFailuresPerAddressPerMinute);
+    EXPECT_EQ(verdict.cause, Verdict::Cause::JoinFailures);
+    EXPECT_NE(verdict.reason.find("address"), std::string::npos) << verdict.reason;
+
+    auto neighbour = Connect("Develop-1", "192.0.2.8");
+    EXPECT_TRUE(Send(neighbour, wire::JoinRoom{"1"}).Ok());
+    auto host = Connect();
+    Send(host, wire::CreateRoom{"54321", 2, false, true});
+    auto friendOfTheScanner = Connect("Develop-1", "192.0.2.7");
+    EXPECT_TRUE(Send(friendOfTheScanner, wire::JoinRoom{"54321"}).Ok()) << "a join that succeeds is never refused";
+    EXPECT_EQ(friendOfTheScanner->Take<wire::Joined>().room.name, "54321");
+
+    now += std::chrono::minutes(1);
+    auto later = Connect("Develop-1", "192.0.2.7");
+    EXPECT_TRUE(Send(later, wire::JoinRoom{"1"}).Ok()) << "a minute later the address may try again";
 }
 
 TEST_F(LobbyTest, LeavingAnEmptyRoomRemovesItAndLeavingTwiceIsHarmless) {

@@ -250,6 +250,39 @@ TEST_F(ServerTest, GuessingRoomNumbersEndsTheConnection) {
     EXPECT_EQ(guesser.WaitForClose().code, wire::CloseCode::PolicyViolation);
 }
 
+// Behind a proxy the server counts failed joins against the address the proxy reports, not the proxy's own.
+TEST_F(ServerTest, JoinFailuresCountAgainstTheAddressTheProxyReports) {
+    service->Stop();
+    auto s = TestSettings();
+    s.clientAddressHeader = "X-Real-IP";
+    s.lobby.joinFailuresPerMinute = 10;
+    s.lobby.joinFailuresPerAddressPerMinute = 3;
+    Start(s);
+    for (const char* address : {"198.51.100.1", "2001:db8:1:2:aaaa::1"}) {
+        SCOPED_TRACE(address);
+        TestSocket first(port, 0, address);
+        first.Hello();
+        for (int i = 0; i < 2; ++i) {
+            first.Send(wire::JoinRoom{std::to_string(i)});
+            EXPECT_EQ(first.Expect<wire::Failed>().code, wire::ErrorCode::RoomDoesNotExist);
+        }
+        // Another connection from the same address (for IPv6: the same /64) shares the count.
+        const std::string sibling = std::string(address).find(':') != std::string::npos ? "2001:db8:1:2:bbbb::9" : address;
+        TestSocket second(port, 0, sibling);
+        second.Hello();
+        second.Send(wire::JoinRoom{"2"});
+        EXPECT_EQ(second.Expect<wire::Failed>().code, wire::ErrorCode::RoomDoesNotExist);
+        second.Send(wire::JoinRoom{"3"});
+        auto closed = second.WaitForClose();
+        EXPECT_EQ(closed.code, wire::CloseCode::PolicyViolation);
+        EXPECT_NE(closed.reason.find("address"), std::string::npos) << closed.reason;
+    }
+    TestSocket other(port, 0, "198.51.100.2");
+    other.Hello();
+    other.Send(wire::JoinRoom{"4"});
+    EXPECT_EQ(other.Expect<wire::Failed>().code, wire::ErrorCode::RoomDoesNotExist);
+}
+
 // A member that reads nothing cannot make the server hold an unbounded queue for it: it is closed as too
 // slow, its seat is freed, and the sender goes on.
 TEST_F(ServerTest, ASlowReaderIsClosedAndItsRoomGoesOn) {

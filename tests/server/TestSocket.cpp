@@ -22,7 +22,7 @@ struct TestSocket::Impl {
     beast::flat_buffer buffer;
 };
 
-TestSocket::TestSocket(uint16_t port, int receiveBuffer) : impl(std::make_unique<Impl>()) {
+TestSocket::TestSocket(uint16_t port, int receiveBuffer, const std::string& realIp) : impl(std::make_unique<Impl>()) {
     tcp::socket& socket = impl->ws.next_layer();
     socket.open(tcp::v4());
     if (receiveBuffer > 0) {
@@ -30,6 +30,10 @@ TestSocket::TestSocket(uint16_t port, int receiveBuffer) : impl(std::make_unique
     }
     socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     socket.set_option(tcp::no_delay(true));
+    if (!realIp.empty()) {
+        impl->ws.set_option(websocket::stream_base::decorator(
+            [realIp](websocket::request_type& request) { request.set("X-Real-IP", realIp); }));
+    }
     impl->ws.handshake("127.0.0.1:" + std::to_string(port), "/");
     impl->ws.text(true);
     impl->ws.read_message_max(64 << 20);

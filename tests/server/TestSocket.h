@@ -23,8 +23,9 @@ struct CloseInfo {
 
 class TestSocket {
 public:
-    // Connects and opens the WebSocket; `receiveBuffer` > 0 shrinks the socket's receive buffer first.
-    explicit TestSocket(uint16_t port, int receiveBuffer = 0);
+    // Connects and opens the WebSocket; `receiveBuffer` > 0 shrinks the socket's receive buffer first;
+    // `realIp` (when not empty) goes into the upgrade request as X-Real-IP, as a proxy would send it.
+    explicit TestSocket(uint16_t port, int receiveBuffer = 0, const std::string& realIp = "");
     ~TestSocket();
 
     void SendText(const std::string& text);
