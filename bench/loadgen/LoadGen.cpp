@@ -10,6 +10,7 @@
 // monotonic clock and send their samples back through pipes.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -420,6 +421,7 @@ Worker StartWorker(const Settings& s, int firstRoom, int endRoom) {
     Worker worker;
     worker.pid = fork();
     if (worker.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(down[1]);
         close(up[0]);
         std::fflush(stderr);
@@ -579,6 +581,7 @@ pid_t StartServer(const std::string& program, uint16_t port, int rooms, int thre
     const std::string threadCount = std::to_string(threads);
     pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // a load generator that dies takes its server with it
         execl(program.c_str(), "moonfold-server", "--listen", listen.c_str(), "--log-level", "warn",
               "--max-connections", connections.c_str(), "--threads", threadCount.c_str(),
               static_cast<char*>(nullptr));
