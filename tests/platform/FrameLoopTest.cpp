@@ -98,5 +98,36 @@ TEST_F(FrameLoop, LabelsWrapAndBreakLines) {
     EXPECT_NEAR(label.PreferredSize().y, 2 * line, 1);
 }
 
+// A line is drawn as one run, with the kerning between its words; measured word by word it can come out a few
+// pixels narrower, and such a line would be cut at the right edge of its texture.
+TEST_F(FrameLoop, EveryWrappedLineFitsItsWidthAsItIsDrawn) {
+    Node& node = app.Find("Label");
+    const char* texts[] = {
+        "The goal of the game is to take the opponent's king first.",
+        "However, the opponent's pieces are hidden from view. We play with each other not knowing which one "
+        "is the other's king.",
+        "Your player name, icon, numbers of battles and wins, winning streaks, rating, the records of your "
+        "last ten games",
+        "AVAVAV To To Ta Ty Wa We Yo LT AVAVAV To Ta",
+        "対戦相手にはMoonfoldのルールを、 Wolf と Teller の違いも含めて伝えてください。",
+    };
+    int lines = 0;
+    for (const float size : {13.f, 16.f, 20.f, 26.f}) {
+        label.SetFontSize(size);
+        for (const char* text : texts) {
+            label.SetText(text);
+            for (float width = 180; width < 480; width += 11) {
+                node.SetSizeDelta({width, 80});
+                for (const std::string& laidOut : label.LaidOutLines()) {
+                    ++lines;
+                    EXPECT_LE(label.MeasureLine(laidOut), width)
+                        << "size " << size << ", width " << width << ": \"" << laidOut << "\"";
+                }
+            }
+        }
+    }
+    EXPECT_GT(lines, 1000);  // the table really wrapped
+}
+
 }  // namespace
 }  // namespace platform

@@ -43,7 +43,6 @@ struct Token {
     std::string text;
     bool newline = false;
     bool breakBefore = false;
-    int width = 0;         // pixels, trailing spaces included
     int trimmedWidth = 0;  // pixels, without trailing spaces
 };
 
@@ -127,7 +126,6 @@ Layout LayOut(Fonts& fonts, const std::vector<TextRun>& runs, float scale, float
             fitted.push_back(std::move(t));
             continue;
         }
-        t.width = measure(t.run, t.text);
         t.trimmedWidth = measure(t.run, TrimTrailingSpaces(t.text));
         if (t.trimmedWidth <= maxWidth || CountCodePoints(t.text) < 2) {
             fitted.push_back(std::move(t));
@@ -139,7 +137,6 @@ Layout LayOut(Fonts& fonts, const std::vector<TextRun>& runs, float scale, float
             const std::size_t start = i;
             DecodeUtf8(t.text, i);
             Token piece{t.run, t.text.substr(start, i - start), false, first ? t.breakBefore : true};
-            piece.width = measure(piece.run, piece.text);
             piece.trimmedWidth = measure(piece.run, TrimTrailingSpaces(piece.text));
             fitted.push_back(std::move(piece));
             first = false;
@@ -174,22 +171,30 @@ Layout LayOut(Fonts& fonts, const std::vector<TextRun>& runs, float scale, float
         lineRuns.clear();
         x = 0;
     };
+    // A piece is measured whole, as it is drawn (with the kerning between its words): measured word by word
+    // it can come out a few pixels narrower, and the drawn line would then be cut at the right.
     for (Token& t : fitted) {
         if (t.newline) {
             finishLine();
             continue;
         }
-        if (!line.pieces.empty() && t.breakBefore && x + t.trimmedWidth > maxWidth) finishLine();
         if (!line.pieces.empty() && line.pieces.back().run == t.run) {
             Placed& last = line.pieces.back();
-            last.text += t.text;
-            last.trimmedWidth = x - last.x + t.trimmedWidth;
-        } else {
-            line.pieces.push_back({t.run, t.text, x, t.trimmedWidth});
-            if (std::find(lineRuns.begin(), lineRuns.end(), t.run) == lineRuns.end())
-                lineRuns.push_back(t.run);
+            std::string joined = last.text + t.text;
+            const int joinedWidth = measure(t.run, TrimTrailingSpaces(joined));
+            if (!t.breakBefore || last.x + joinedWidth <= maxWidth) {
+                last.text = std::move(joined);
+                last.trimmedWidth = joinedWidth;
+                continue;
+            }
+            finishLine();
+        } else if (!line.pieces.empty()) {
+            const Placed& last = line.pieces.back();
+            x = last.x + measure(last.run, last.text);
+            if (t.breakBefore && x + t.trimmedWidth > maxWidth) finishLine();
         }
-        x += t.width;
+        line.pieces.push_back({t.run, t.text, x, t.trimmedWidth});
+        if (std::find(lineRuns.begin(), lineRuns.end(), t.run) == lineRuns.end()) lineRuns.push_back(t.run);
     }
     finishLine();
     return layout;
@@ -306,6 +311,20 @@ Vec2 Text::PreferredSize() {
         wrap_ ? std::max(1, static_cast<int>(width * lastScale_)) : std::numeric_limits<int>::max();
     const Layout layout = LayOut(fonts, Runs(), lastScale_, fontSize_, bold_, maxWidth, lineSpacing_);
     return Vec2{static_cast<float>(layout.width), static_cast<float>(layout.height)} / lastScale_;
+}
+
+std::vector<std::string> Text::LaidOutLines() {
+    Fonts& fonts = GetServices().GetFonts();
+    const float width = GetNode().Size().x;
+    const int maxWidth =
+        wrap_ ? std::max(1, static_cast<int>(width * lastScale_)) : std::numeric_limits<int>::max();
+    std::vector<std::string> lines;
+    for (const Line& line : LayOut(fonts, Runs(), lastScale_, fontSize_, bold_, maxWidth, lineSpacing_).lines) {
+        std::string text;
+        for (const Placed& piece : line.pieces) text += piece.text;
+        lines.emplace_back(TrimTrailingSpaces(text));
+    }
+    return lines;
 }
 
 float Text::MeasureLine(std::string_view utf8) {

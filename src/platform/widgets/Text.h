@@ -46,6 +46,8 @@ class Text : public Graphic {
     Vec2 PreferredSize();
     // Width of one line of `utf8` in this label's base style, in layout units (needs the app's fonts).
     float MeasureLine(std::string_view utf8);
+    // The lines the text wraps into at the node's width, without tags and trailing spaces.
+    std::vector<std::string> LaidOutLines();
     // How many times the label has been rasterised.
     int RasterCount() const { return rasterCount_; }
     // Where the rasterised text sits in the node's rectangle (local units); empty before the first draw.
