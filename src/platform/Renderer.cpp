@@ -12,15 +12,54 @@
 
 namespace platform {
 
+void ColourTransparentEdges(SDL_Surface* argb) {
+    if (!argb || argb->format->format != SDL_PIXELFORMAT_ARGB8888 || argb->w <= 0 || argb->h <= 0) return;
+    SDL_LockSurface(argb);
+    const int w = argb->w, h = argb->h;
+    const auto row = [argb](int y) {
+        return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(argb->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * argb->pitch);
+    };
+    // The colours are taken from the pixels as they were, so that one coloured pixel does not colour the next.
+    std::vector<std::uint32_t> before(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) std::copy(row(y), row(y) + w, before.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    const auto at = [&](int x, int y) { return before[static_cast<std::size_t>(y) * w + x]; };
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* out = row(y);
+        for (int x = 0; x < w; ++x) {
+            if ((at(x, y) >> 24) != 0) continue;
+            std::uint32_t weight = 0, r = 0, g = 0, b = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+                for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+                    const std::uint32_t p = at(nx, ny), a = p >> 24;
+                    weight += a;
+                    r += a * ((p >> 16) & 0xFF);
+                    g += a * ((p >> 8) & 0xFF);
+                    b += a * (p & 0xFF);
+                }
+            }
+            if (weight == 0) continue;
+            const auto mean = [weight](std::uint32_t sum) { return (sum + weight / 2) / weight; };
+            out[x] = mean(r) << 16 | mean(g) << 8 | mean(b);
+        }
+    }
+    SDL_UnlockSurface(argb);
+}
+
 SDL_Texture* CreateTexture(SDL_Renderer* sdl, SDL_Surface* surface) {
     if (!sdl || !surface) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl, surface);
-    if (!texture) return nullptr;
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0)
-        SDL_SetTextureUserData(texture, new SoftImage(SoftImage::FromSurface(surface)));
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return nullptr;
+    ColourTransparentEdges(argb);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl, argb);
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0)
+            SDL_SetTextureUserData(texture, new SoftImage(SoftImage::FromSurface(argb)));
+    }
+    SDL_FreeSurface(argb);
     return texture;
 }
 
