@@ -20,9 +20,10 @@ void ColourTransparentEdges(SDL_Surface* argb) {
         return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(argb->pixels) +
                                                 static_cast<std::ptrdiff_t>(y) * argb->pitch);
     };
-    // The colours are taken from the pixels as they were, so that one coloured pixel does not colour the next.
+    // Read from a copy, so that one newly coloured pixel does not colour the next.
     std::vector<std::uint32_t> before(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) std::copy(row(y), row(y) + w, before.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    for (int y = 0; y < h; ++y)
+        std::copy(row(y), row(y) + w, before.begin() + static_cast<std::ptrdiff_t>(y) * w);
     const auto at = [&](int x, int y) { return before[static_cast<std::size_t>(y) * w + x]; };
     for (int y = 0; y < h; ++y) {
         std::uint32_t* out = row(y);
@@ -245,54 +246,154 @@ void Renderer::FillRect(const Rect& target, Color color) {
     DrawTexture(white_, nullptr, target, color);
 }
 
+namespace {
+
+// One axis of a picture's patches: where each cut falls in the target (local units) and in the picture
+// (pixels), in order along the axis.
+struct Cuts {
+    float at[4] = {};
+    float source[4] = {};
+    int count = 0;
+
+    void Add(float position, float pixel) {
+        at[count] = position;
+        source[count] = pixel;
+        ++count;
+    }
+    // Only what lies within [from, to], the picture cut in proportion. A patch of no size (the middle of a
+    // picture drawn smaller than its borders) stays, so that the cuts on either side keep their own pixels.
+    Cuts Within(float from, float to) const {
+        Cuts out;
+        for (int i = 0; i + 1 < count; ++i) {
+            const float lo = std::max(at[i], from), hi = std::min(at[i + 1], to);
+            const bool empty = at[i + 1] == at[i];
+            if (hi < lo || (hi == lo && !empty)) continue;
+            const auto pixel = [&](float p, int end) {
+                if (empty) return source[i + end];
+                return source[i] + (source[i + 1] - source[i]) * (p - at[i]) / (at[i + 1] - at[i]);
+            };
+            if (out.count == 0) out.Add(lo, pixel(lo, 0));
+            out.Add(hi, pixel(hi, 1));
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
 void Renderer::DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced,
                            const Rect* clip) {
     const Padding& b = picture.border;
     const float w = static_cast<float>(picture.pixelWidth), h = static_cast<float>(picture.pixelHeight);
-    // One patch: `part` of the target shows `source` of the picture (pixels, rows running down), cut to the
-    // clip with the source cut in proportion.
-    const auto patch = [&](Rect part, Rect source) {
-        if (clip) {
-            const Rect whole = part;
-            part = {{std::max(part.min.x, clip->min.x), std::max(part.min.y, clip->min.y)},
-                    {std::min(part.max.x, clip->max.x), std::min(part.max.y, clip->max.y)}};
-            if (part.Width() <= 0 || part.Height() <= 0) return;
-            const float u0 = (part.min.x - whole.min.x) / whole.Width();
-            const float u1 = (part.max.x - whole.min.x) / whole.Width();
-            const float v0 = (whole.max.y - part.max.y) / whole.Height();  // from the top, like the pixels
-            const float v1 = (whole.max.y - part.min.y) / whole.Height();
-            const Vec2 size = source.Size();
-            source = {{source.min.x + size.x * u0, source.min.y + size.y * v0},
-                      {source.min.x + size.x * u1, source.min.y + size.y * v1}};
-        }
-        if (part.Width() <= 0 || part.Height() <= 0) return;
-        DrawTexture(picture.texture, &source, part, color);
-    };
-    if (!sliced || (b.left <= 0 && b.right <= 0 && b.top <= 0 && b.bottom <= 0)) {
-        if (!clip) {
-            DrawTexture(picture.texture, nullptr, target, color);
-        } else {
-            patch(target, {{0, 0}, {w, h}});
+    const bool patched = sliced && (b.left > 0 || b.right > 0 || b.top > 0 || b.bottom > 0);
+    if (!patched && !clip) {
+        DrawTexture(picture.texture, nullptr, target, color);
+        return;
+    }
+    if (!picture.texture || color.a <= 0) return;
+    // The cuts between the nine patches (the corners keep their size, shrunk only when the target is smaller
+    // than the borders), then cut to the clip. Pixel rows run down, target rows up.
+    Cuts across, up;
+    if (patched) {
+        const float fitX = std::min(1.f, target.Width() / std::max(1e-3f, b.left + b.right));
+        const float fitY = std::min(1.f, target.Height() / std::max(1e-3f, b.top + b.bottom));
+        const float d = picture.density;
+        across.Add(target.min.x, 0);
+        across.Add(target.min.x + b.left * fitX, b.left * d);
+        across.Add(target.max.x - b.right * fitX, w - b.right * d);
+        across.Add(target.max.x, w);
+        up.Add(target.min.y, h);
+        up.Add(target.min.y + b.bottom * fitY, h - b.bottom * d);
+        up.Add(target.max.y - b.top * fitY, b.top * d);
+        up.Add(target.max.y, 0);
+    } else {
+        across.Add(target.min.x, 0);
+        across.Add(target.max.x, w);
+        up.Add(target.min.y, h);
+        up.Add(target.max.y, 0);
+    }
+    across = across.Within(clip ? clip->min.x : target.min.x, clip ? clip->max.x : target.max.x);
+    up = up.Within(clip ? clip->min.y : target.min.y, clip ? clip->max.y : target.max.y);
+    if (across.count < 2 || up.count < 2) return;
+    const Rect drawn{{across.at[0], up.at[0]}, {across.at[across.count - 1], up.at[up.count - 1]}};
+
+    Placement p{};
+    if (!Place(drawn, p)) return;
+    if (std::abs(p.angle) < 0.01) {
+        // Upright: Place puts every patch edge on a whole pixel, so neighbouring patches meet exactly.
+        for (int row = 0; row + 1 < up.count; ++row) {
+            for (int col = 0; col + 1 < across.count; ++col) {
+                const Rect part{{across.at[col], up.at[row]}, {across.at[col + 1], up.at[row + 1]}};
+                const Rect source{{across.source[col], up.source[row + 1]},
+                                  {across.source[col + 1], up.source[row]}};
+                DrawTexture(picture.texture, &source, part, color);
+            }
         }
         return;
     }
-    // Nine patches: the corners keep their size (shrunk only when the target is smaller than the borders).
-    const float fitX = std::min(1.f, target.Width() / std::max(1e-3f, b.left + b.right));
-    const float fitY = std::min(1.f, target.Height() / std::max(1e-3f, b.top + b.bottom));
-    const float tx[4] = {target.min.x, target.min.x + b.left * fitX, target.max.x - b.right * fitX,
-                         target.max.x};
-    const float ty[4] = {target.min.y, target.min.y + b.bottom * fitY, target.max.y - b.top * fitY,
-                         target.max.y};
-    const float d = picture.density;
-    const float sx[4] = {0, b.left * d, w - b.right * d, w};
-    const float sy[4] = {h, h - b.bottom * d, b.top * d, 0};  // pixel rows run down; target rows run up
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            const Rect part{{tx[col], ty[row]}, {tx[col + 1], ty[row + 1]}};
-            if (part.Width() <= 0 || part.Height() <= 0) continue;
-            patch(part, {{sx[col], sy[row + 1]}, {sx[col + 1], sy[row]}});
+    // Turned one by one, the patches would not meet exactly: their smoothed or rounded edges let the
+    // background show through as thin lines. They are turned as one piece instead.
+    if (const auto* image =
+            soft_ ? static_cast<const SoftImage*>(SDL_GetTextureUserData(picture.texture)) : nullptr) {
+        // On the CPU: put together upright at the drawn size, then turned like any picture.
+        const int pw = static_cast<int>(std::lround(p.rect.w)), ph = static_cast<int>(std::lround(p.rect.h));
+        if (pw <= 0 || ph <= 0) return;
+        const auto column = [&](int i) {
+            return static_cast<int>(
+                std::lround((across.at[i] - drawn.min.x) / drawn.Width() * static_cast<float>(pw)));
+        };
+        const auto line = [&](int j) {  // image rows run down from the top of the target
+            return static_cast<int>(
+                std::lround((drawn.max.y - up.at[j]) / drawn.Height() * static_cast<float>(ph)));
+        };
+        std::vector<SoftImage::Part> parts;
+        for (int row = 0; row + 1 < up.count; ++row) {
+            for (int col = 0; col + 1 < across.count; ++col) {
+                const int sx0 = static_cast<int>(std::lround(across.source[col]));
+                const int sx1 = static_cast<int>(std::lround(across.source[col + 1]));
+                const int sy0 = static_cast<int>(std::lround(up.source[row + 1]));
+                const int sy1 = static_cast<int>(std::lround(up.source[row]));
+                parts.push_back(
+                    {{sx0, sy0, sx1 - sx0, sy1 - sy0},
+                     {column(col), line(row + 1), column(col + 1) - column(col), line(row) - line(row + 1)}});
+            }
+        }
+        const SoftImage whole = image->Assembled(pw, ph, parts);
+        ++drawCalls_;
+        soft_->BlitTurned(whole, {0, 0, pw, ph}, p.rect, p.angle, p.center, color, p.flip);
+        return;
+    }
+
+    // Through SDL: one mesh, in which neighbouring patches share their corners exactly.
+    const Affine& m = transform_;
+    const float unit = std::max({std::abs(m.a), std::abs(m.b), std::abs(m.c), std::abs(m.d)});
+    const bool quarterTurn = std::abs(m.a) <= unit * 1e-4f && std::abs(m.d) <= unit * 1e-4f;
+    const SDL_Color tint{color.R8(), color.G8(), color.B8(), color.A8()};
+    std::vector<SDL_Vertex> vertices;
+    for (int j = 0; j < up.count; ++j) {
+        for (int i = 0; i < across.count; ++i) {
+            const Vec2 c = m.Apply({across.at[i], up.at[j]});
+            SDL_FPoint at{c.x * scale_, (canvasSize_.y - c.y) * scale_};
+            if (quarterTurn) at = {std::round(at.x), std::round(at.y)};  // edges on whole pixels, as upright
+            vertices.push_back({at, tint, {across.source[i] / w, up.source[j] / h}});
         }
     }
+    // A degenerate triangle after each one: SDL's software renderer takes two triangles in a row that make an
+    // upright rectangle on the screen for an unturned copy, which draws a quarter-turned patch wrongly.
+    std::vector<int> indices;
+    for (int j = 0; j + 1 < up.count; ++j) {
+        for (int i = 0; i + 1 < across.count; ++i) {
+            const int v = j * across.count + i, above = v + across.count;
+            indices.insert(indices.end(), {v, v + 1, above + 1, v, v, v, v, above + 1, above, v, v, v});
+        }
+    }
+    if (soft_) soft_->Flush();
+    ++drawCalls_;
+    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture.texture, 255);
+    SDL_RenderGeometry(sdl_, picture.texture, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+    if (soft_) SDL_RenderFlush(sdl_);
 }
 
 }  // namespace platform

@@ -16,13 +16,13 @@ class SoftCanvas;
 struct Picture;
 
 // Gives every fully transparent pixel of an ARGB8888 surface (straight alpha) that touches a visible one the
-// colour of its visible neighbours, keeping it transparent. A texture filtered on the GPU mixes the colours of
-// neighbouring pixels before it blends: with the black of the empty pixels, every edge would darken.
+// colour of its visible neighbours, keeping it transparent. A texture filtered on the GPU mixes the colours
+// of neighbouring pixels before it blends: with the black of the empty pixels, every edge would darken.
 void ColourTransparentEdges(SDL_Surface* argb);
 
-// Makes a texture from a surface (blended, scaled smoothly; transparent edges coloured as above). On a software renderer the texture also keeps
-// the surface's pixels, so that a Renderer drawing into a surface of its own can draw it on the CPU. Free it
-// with DestroyTexture.
+// Makes a texture from a surface (blended, scaled smoothly; transparent edges coloured as above). On a
+// software renderer the texture also keeps the surface's pixels, so that a Renderer drawing into a surface of
+// its own can draw it on the CPU. Free it with DestroyTexture.
 SDL_Texture* CreateTexture(SDL_Renderer* sdl, SDL_Surface* surface);
 void DestroyTexture(SDL_Texture* texture);
 

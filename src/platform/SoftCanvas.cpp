@@ -313,6 +313,27 @@ const SoftImage& SoftImage::Scaled(const SDL_Rect& source, int width, int height
     return *cache_.back().image;
 }
 
+SoftImage SoftImage::Assembled(int width, int height, const std::vector<Part>& parts) const {
+    SoftImage out;
+    out.width_ = std::max(0, width);
+    out.height_ = std::max(0, height);
+    out.pixels_.assign(static_cast<std::size_t>(out.width_) * static_cast<std::size_t>(out.height_), 0);
+    const SDL_Rect whole{0, 0, out.width_, out.height_};
+    for (const Part& part : parts) {
+        if (part.dest.w <= 0 || part.dest.h <= 0 || part.source.w <= 0 || part.source.h <= 0) continue;
+        SDL_Rect inside{};
+        if (!SDL_IntersectRect(&part.dest, &whole, &inside)) continue;
+        const SoftImage& scaled = Scaled(part.source, part.dest.w, part.dest.h, false, false);
+        for (int y = inside.y; y < inside.y + inside.h; ++y) {
+            const std::uint32_t* from = scaled.Row(y - part.dest.y) + (inside.x - part.dest.x);
+            std::copy(from, from + inside.w,
+                      out.pixels_.begin() + static_cast<std::ptrdiff_t>(y) * out.width_ + inside.x);
+        }
+    }
+    out.Measure();
+    return out;
+}
+
 // ---- SoftCanvas
 // -----------------------------------------------------------------------------------------------
 

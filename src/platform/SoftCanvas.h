@@ -37,6 +37,14 @@ class SoftImage {
     const SoftImage& Scaled(const SDL_Rect& source, int width, int height, bool flipX, bool flipY,
                             std::uint32_t rgb = 0xFFFFFF) const;
 
+    // A new `width` x `height` image made of parts of this one, each resampled into its place: the patches of
+    // a sliced picture put together, so that it can be turned as one piece.
+    struct Part {
+        SDL_Rect source;
+        SDL_Rect dest;
+    };
+    SoftImage Assembled(int width, int height, const std::vector<Part>& parts) const;
+
   private:
     void Measure();
 

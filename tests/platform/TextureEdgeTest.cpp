@@ -55,7 +55,8 @@ TEST(TextureEdges, SdlDrawsAScaledPictureWithoutADarkRing) {
             for (int x = 0; x < target->w; ++x) {
                 const std::uint32_t p = At(target, x, y);
                 for (int c = 0; c < 3; ++c)
-                    worst = std::max(worst, std::abs(static_cast<int>((p >> (16 - 8 * c)) & 0xFF) - night[c]));
+                    worst =
+                        std::max(worst, std::abs(static_cast<int>((p >> (16 - 8 * c)) & 0xFF) - night[c]));
             }
         }
         EXPECT_LE(worst, 2) << "drawn at " << scale << " times its size";

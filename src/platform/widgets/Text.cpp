@@ -319,7 +319,8 @@ std::vector<std::string> Text::LaidOutLines() {
     const int maxWidth =
         wrap_ ? std::max(1, static_cast<int>(width * lastScale_)) : std::numeric_limits<int>::max();
     std::vector<std::string> lines;
-    for (const Line& line : LayOut(fonts, Runs(), lastScale_, fontSize_, bold_, maxWidth, lineSpacing_).lines) {
+    for (const Line& line :
+         LayOut(fonts, Runs(), lastScale_, fontSize_, bold_, maxWidth, lineSpacing_).lines) {
         std::string text;
         for (const Placed& piece : line.pieces) text += piece.text;
         lines.emplace_back(TrimTrailingSpaces(text));
