@@ -15,6 +15,15 @@ if(MOONFOLD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   set(MOONFOLD_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 endif()
+if(MOONFOLD_TSAN)
+  if(MOONFOLD_SANITIZE)
+    message(FATAL_ERROR "MOONFOLD_TSAN and MOONFOLD_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+  # A data race fails the test that ran into it.
+  set(MOONFOLD_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+endif()
 
 # moonfold_add_test(name SOURCES ... LIBS ...): one GoogleTest executable, its cases registered with CTest.
 function(moonfold_add_test name)

@@ -19,6 +19,9 @@ public:
     enum class Phase { Disconnected, Connecting, Open, Ready };
 
     Impl() : transport(inbox, clock) {}
+    // The socket thread still reports the closing connection while it ends; the owner, which is going
+    // away, must not be woken for it.
+    ~Impl() { inbox.SetWakeUp(nullptr); }
 
     bool Connect() {
         if (phase != Phase::Disconnected) return false;
@@ -28,7 +31,7 @@ public:
             return false;
         }
         ++generation;
-        clock.Reset();
+        clock.Reset();  // the socket thread resets it again when the new connection starts
         phase = Phase::Connecting;
         transport.Open(generation, *url, gameVersion);
         return true;

@@ -104,6 +104,7 @@ public:
         End({DisconnectCause::Kind::BackgroundTimeout, 0, "paused longer than the keep-alive time"});
     }
 
+    // Ends the connection: what was sent before goes out first, then the closing handshake.
     void Close() {
         if (closing || ended) return;
         closing = true;
@@ -202,6 +203,7 @@ private:
     }
 
     void AddClockSample(uint32_t sentT, int32_t serverTime) {
+        if (owner.current.get() != this) return;  // a closing connection's late answer: not this server's clock
         const int64_t now = owner.LocalMs();
         const int64_t sent = now - static_cast<int64_t>(static_cast<uint32_t>(now) - sentT);
         owner.clock.AddSample(sent, now, serverTime);
@@ -223,8 +225,8 @@ private:
             self->writing = false;
             self->queue.pop_front();
             if (ec) return self->End({DisconnectCause::Kind::ConnectionLost, 0, ec.message()});
-            if (self->closing) return self->StartClose();
-            if (!self->queue.empty()) self->WriteNext();
+            if (!self->queue.empty()) return self->WriteNext();
+            if (self->closing) self->StartClose();
         });
     }
 
@@ -286,6 +288,7 @@ Transport::~Transport() = default;
 void Transport::Open(uint64_t generation, const ServiceUrl& url, const std::string& version) {
     asio::post(impl->context, [this, generation, url, version] {
         if (impl->current) impl->current->Close();
+        impl->clock.Reset();
         impl->current = std::make_shared<Impl::Connection>(*impl, generation, url, version);
         impl->current->Start();
     });

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -100,9 +102,11 @@ protected:
     }
 
     // Polls every client, frame after frame, until the condition holds. It gives up (a failure) only after
-    // 20 s in which `progress` (when given) did not change: a slow build that keeps moving never trips it.
+    // 60 s in which `progress` (when given) did not change: a slow build that keeps moving never trips it.
+    // Each client's requests reach the service in order, but two clients race each other: a test that needs
+    // one client's request applied before another's waits for a sign of it first.
     bool PumpUntil(const std::function<bool()>& done, const std::function<size_t()>& progress = nullptr) {
-        constexpr auto Stall = 20s;
+        constexpr auto Stall = 60s;
         auto deadline = std::chrono::steady_clock::now() + Stall;
         size_t last = progress ? progress() : 0;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -230,24 +234,34 @@ TEST_F(RoomClientTest, DifferentVersionsNeverMeet) {
 
 TEST_F(RoomClientTest, APropertyIsReadableAtOnceByItsWriterAndLaterByTheOthers) {
     Player& a = Connected();
-    a.client.CreateRoom("1", 2, false);
+    Player& witness = Connected();
+    a.client.CreateRoom("1", 3, false);
     ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
+    witness.client.JoinRoom("1");
+    ASSERT_TRUE(PumpUntil([&] { return witness.client.InRoom(); }));
+    witness.Take();
     EXPECT_EQ(a.client.CurrentRoom()->Find("MINETimer"), nullptr) << "never written: none";
     ASSERT_TRUE(a.client.SetRoomProperties({{"MINETimer", 120000}, {"OPPONENTTimer", 120000}}));
     ASSERT_NE(a.client.CurrentRoom()->Find("MINETimer"), nullptr);
     EXPECT_EQ(*a.client.CurrentRoom()->Find("MINETimer"), net::PropertyValue(120000));
+    // Once a member hears of the write, the service has applied it.
+    ASSERT_TRUE(PumpUntil([&] { return !witness.events.empty(); }));
+    EXPECT_EQ(witness.Take(), std::vector<std::string>{"properties MINETimer OPPONENTTimer"});
 
     Player& b = Connected();
     b.client.JoinRoom("1");
     ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
-    EXPECT_EQ(*b.client.CurrentRoom()->Find("OPPONENTTimer"), net::PropertyValue(120000)) << "a joiner gets the table";
+    const net::PropertyValue* joined = b.client.CurrentRoom()->Find("OPPONENTTimer");
+    ASSERT_NE(joined, nullptr) << "a joiner gets the table";
+    EXPECT_EQ(*joined, net::PropertyValue(120000));
 
     b.client.SetRoomProperties({{"userData2", std::string("{\"name\":\"ななし\"}")}});
     EXPECT_EQ(a.client.CurrentRoom()->Find("userData2"), nullptr) << "not before the other polls";
     ASSERT_TRUE(PumpUntil([&] { return a.client.CurrentRoom()->Find("userData2") != nullptr; }));
     EXPECT_EQ(*a.client.CurrentRoom()->Find("userData2"), net::PropertyValue(std::string("{\"name\":\"ななし\"}")));
-    a.Take();
-    EXPECT_TRUE(b.Take().size() == 1) << "b got only its joined notice, not its own write";
+    ASSERT_TRUE(PumpUntil([&] { return witness.events.size() >= 2; }));
+    EXPECT_EQ(witness.Take(), (std::vector<std::string>{"entered 3", "properties userData2"}));
+    EXPECT_EQ(b.Take(), std::vector<std::string>{"joined"}) << "b got only its joined notice, not its own write";
 }
 
 TEST_F(RoomClientTest, CallsRunWhereTheirTargetSays) {
@@ -280,10 +294,15 @@ TEST_F(RoomClientTest, CallsRunWhereTheirTargetSays) {
 
 TEST_F(RoomClientTest, ClosingTheRoomKeepsOutNewcomers) {
     auto [a, b] = FriendRoom();
+    ASSERT_TRUE(a->client.SetRoomOpen(false));
+    EXPECT_FALSE(a->client.CurrentRoom()->open);
+    // b hears of it once the service has closed the room, then leaves so that a seat is free.
+    ASSERT_TRUE(PumpUntil([&] { return !b->events.empty(); }));
+    EXPECT_EQ(b->Take(), std::vector<std::string>{"closed"});
+    EXPECT_FALSE(b->client.CurrentRoom()->open);
     b->client.LeaveRoom();
     ASSERT_TRUE(PumpUntil([&] { return !a->events.empty(); }));
-    a->client.SetRoomOpen(false);
-    EXPECT_FALSE(a->client.CurrentRoom()->open);
+    EXPECT_EQ(a->Take(), std::vector<std::string>{"player left 2"});
     Player& c = Connected();
     c.client.JoinRoom("12345");
     ASSERT_TRUE(PumpUntil([&] { return !c.events.empty(); }));
@@ -312,7 +331,10 @@ TEST_F(RoomClientTest, MasterHandOverAmongThree) {
     b.client.JoinRoom("3");
     ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
     c.client.JoinRoom("3");
-    ASSERT_TRUE(PumpUntil([&] { return c.client.InRoom() && a.client.CurrentRoom()->PlayerCount() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return c.client.InRoom() && a.client.CurrentRoom()->PlayerCount() == 3 &&
+               b.client.CurrentRoom()->PlayerCount() == 3;
+    }));
     for (Player* p : {&a, &b, &c}) p->Take();
 
     a.client.Disconnect();
@@ -346,6 +368,32 @@ TEST_F(RoomClientTest, DisconnectReportsTheRoomLeftThenTheDisconnection) {
     ASSERT_TRUE(PumpUntil([&] { return a->client.InRoom(); }));
     EXPECT_EQ(a->client.LocalActor(), 3) << "actor numbers are not reused";
     EXPECT_FALSE(a->client.IsMasterClient());
+}
+
+// What a client sent before it disconnected still reaches the others, even while a write is in flight.
+TEST_F(RoomClientTest, EverythingSentBeforeADisconnectGoesOut) {
+    auto [a, b] = FriendRoom();
+    constexpr int Count = 500;
+    for (int i = 0; i < Count; ++i) ASSERT_TRUE(a->client.Call(0, "Seq", net::Target::Others, i));
+    a->client.Disconnect();
+    // The service relays a's messages in order, so its leaving comes after whatever of them it got.
+    ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(b->events, "player left 1") == 1; }));
+    ASSERT_EQ(b->calls.size(), size_t{Count});
+    for (int i = 0; i < Count; ++i) EXPECT_EQ(b->calls[i].arg, net::Argument(i));
+}
+
+// The owner of a client may already be half gone when it destroys the client: the closing connection must
+// not wake it any more.
+TEST_F(RoomClientTest, AClientBeingDestroyedWakesNobody) {
+    Player& p = Connected();
+    std::atomic<bool> destroying = false;
+    std::atomic<int> wakesWhileDestroying = 0;
+    p.client.SetWakeUp([&] {
+        if (destroying) ++wakesWhileDestroying;
+    });
+    destroying = true;
+    players.clear();
+    EXPECT_EQ(wakesWhileDestroying, 0);
 }
 
 TEST_F(RoomClientTest, AServerThatStopsIsADisconnectionWithItsCode) {
@@ -382,15 +430,27 @@ TEST_F(RoomClientTest, APausedAppKeepsItsConnectionForTheKeepAliveTimeOnly) {
     EXPECT_EQ(b->events.front(), "player left 1");
 }
 
+// Each estimate is off by at most half its best round trip (plus the rounding to milliseconds), so the two
+// clients agree within the sum of those, however slow the machine is.
 TEST_F(RoomClientTest, BothClientsReadTheSameServerClock) {
     auto [a, b] = FriendRoom();
     ASSERT_TRUE(PumpUntil([&] { return a->client.RoundTripMs() >= 0 && b->client.RoundTripMs() >= 0; }));
+    constexpr int32_t Rounding = 3;  // milliseconds lost to whole-millisecond clocks, per estimate
+    const int32_t tripA = a->client.RoundTripMs();
+    const int32_t tripB = b->client.RoundTripMs();
+    const auto readStart = std::chrono::steady_clock::now();
     const int32_t first = a->client.ServerTimestamp();
     const int32_t second = b->client.ServerTimestamp();
-    // On loopback both estimates sit within a few milliseconds of the server's counter.
-    EXPECT_LE(std::abs(RoomClient::Elapsed(first, second)), 50);
+    const auto readTime = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - readStart);
+    const int32_t errorA = std::max(tripA, a->client.RoundTripMs()) / 2 + Rounding;
+    const int32_t errorB = std::max(tripB, b->client.RoundTripMs()) / 2 + Rounding;
+    EXPECT_LE(std::abs(RoomClient::Elapsed(first, second)), errorA + errorB + static_cast<int32_t>(readTime.count()));
+
+    // The estimate runs on with the local clock.
     std::this_thread::sleep_for(50ms);
-    EXPECT_GE(RoomClient::Elapsed(a->client.ServerTimestamp(), first), 40);
+    const int32_t later = a->client.ServerTimestamp();
+    const int32_t errorLater = std::max(tripA, a->client.RoundTripMs()) / 2 + Rounding;
+    EXPECT_GE(RoomClient::Elapsed(later, first), 50 - errorA - errorLater);
 }
 
 TEST(RoomClientClock, ElapsedCountsAcrossTheWrap) {
@@ -430,7 +490,9 @@ TEST_F(RoomClientTest, ManyMessagesArriveInEachSendersOrder) {
     }
     EXPECT_EQ(nextFromA, Count);
     EXPECT_EQ(nextFromC, Count);
-    EXPECT_EQ(*b.client.CurrentRoom()->Find("StartTurnTime"), net::PropertyValue(1900));
+    const net::PropertyValue* last = b.client.CurrentRoom()->Find("StartTurnTime");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(*last, net::PropertyValue(1900));
 }
 
 }  // namespace

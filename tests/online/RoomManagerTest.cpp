@@ -197,6 +197,8 @@ TEST_F(RoomManagerTest, TheJoinerGetsJoinThenFullAndSharesTheTable) {
     EXPECT_EQ(events, (std::vector<std::string>{"join", "full"}));
     EXPECT_FALSE(RoomManager::IsMasterClient());
 
+    // The phone's write and the app's join race to the service: the value comes with the join or just after.
+    ASSERT_TRUE(Until([] { return RoomManager::GetValue("userData1").has_value(); }));
     EXPECT_EQ(RoomManager::GetValue("StartTurnTime"), std::nullopt);
     EXPECT_EQ(RoomManager::GetValue("userData1"), net::PropertyValue(std::string("{\"name\":\"A\"}")));
     RoomManager::SetValue("userData2", std::string("{\"name\":\"B\"}"));

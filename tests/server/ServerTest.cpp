@@ -75,7 +75,8 @@ protected:
 
     // Waits until the metric reads `expected`; a connection's end is counted after its socket is gone.
     bool MetricBecomes(const std::string& name, int64_t expected) {
-        for (int i = 0; i < 2000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
+        while (std::chrono::steady_clock::now() < deadline) {
             if (Metric(name) == expected) return true;
             std::this_thread::sleep_for(10ms);
         }
@@ -322,7 +323,7 @@ TEST_F(ServerTest, ASlowReaderIsClosedAndItsRoomGoesOn) {
     ASSERT_TRUE(freed);
     std::string metrics = Metrics();
     EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"slow_reader\"} 1"), std::string::npos) << metrics;
-    auto closed = slow->WaitForClose(20s);
+    auto closed = slow->WaitForClose();
     EXPECT_TRUE(closed.closed);
     if (closed.code != 0) {
         EXPECT_EQ(closed.code, wire::CloseCode::PolicyViolation);
@@ -350,11 +351,12 @@ TEST_F(ServerTest, ConnectionsOverTheLimitAreToldToTryAgainLater) {
 TEST_F(ServerTest, ASilentClientIsDroppedAfterTheIdleTimeout) {
     service->Stop();
     auto s = TestSettings();
-    s.idleTimeout = 300ms;
+    // Long enough that `a`, which reads only from time to time while the pair is made, is never taken for idle.
+    s.idleTimeout = 1s;
     Start(s);
     auto pair = MakePair("idle");
     // `b` never reads again, so it cannot answer the server's keep-alive pings; `a` reads and answers.
-    auto left = pair.a->Expect<wire::PlayerLeft>(3s);
+    auto left = pair.a->Expect<wire::PlayerLeft>();
     EXPECT_EQ(left.actor, 2);
     EXPECT_NE(Metrics().find("moonfold_closes_total{cause=\"idle\"} 1"), std::string::npos);
 }
@@ -415,7 +417,8 @@ TEST_P(ServerProgramTest, ServesUntilTheSignalThenExitsCleanly) {
         _exit(127);
     }
     bool healthy = false;
-    for (int i = 0; i < 500 && !healthy; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
+    while (!healthy && std::chrono::steady_clock::now() < deadline) {
         try {
             healthy = HttpGet(port, "/healthz").body == "ok";
         } catch (const std::exception&) {

@@ -123,7 +123,7 @@ HttpAnswer HttpGet(uint16_t port, const std::string& target) {
     namespace http = beast::http;
     asio::io_context context;
     beast::tcp_stream stream(context);
-    stream.expires_after(std::chrono::seconds(5));
+    stream.expires_after(TestSocket::Patience);
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     http::request<http::empty_body> request(http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");

@@ -32,15 +32,19 @@ public:
     void SendBinary(const std::string& data);
     void Send(const wire::Request& request) { SendText(wire::Encode(request)); }
 
+    // The deadline of a read that is expected to succeed: long, because a loaded machine (a parallel test run,
+    // a sanitizer build) may hold any thread up for seconds; a passing test never waits for it.
+    static constexpr std::chrono::milliseconds Patience = 60s;
+
     // The next text message, or nothing when the connection closed (see Closed()) or time ran out.
-    std::optional<std::string> ReadText(std::chrono::milliseconds timeout = 5s);
+    std::optional<std::string> ReadText(std::chrono::milliseconds timeout = Patience);
     // The next message parsed; fails the test when none comes or it does not parse.
-    wire::ServerMessage Read(std::chrono::milliseconds timeout = 5s);
+    wire::ServerMessage Read(std::chrono::milliseconds timeout = Patience);
     template <class M>
-    M Expect(std::chrono::milliseconds timeout = 5s);
+    M Expect(std::chrono::milliseconds timeout = Patience);
 
     // Reads and drops messages until the server closes the connection.
-    CloseInfo WaitForClose(std::chrono::milliseconds timeout = 10s);
+    CloseInfo WaitForClose(std::chrono::milliseconds timeout = Patience);
     const CloseInfo& Closed() const { return closeInfo; }
 
     // hello, then the welcome.
