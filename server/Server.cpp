@@ -200,7 +200,7 @@ public:
 private:
     void Accept() {
         asio::io_context& target = *contexts[nextContext++ % contexts.size()];
-        acceptor->async_accept(target, [this](boost::system::error_code ec, tcp::socket socket) {
+        acceptor->async_accept(target, [this](boost::system::error_code ec, detail::Socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
             if (ec) {
                 // Out of descriptors or a similar passing trouble: keep serving, try again shortly.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,10 @@ private:
     std::unordered_map<uint64_t, std::weak_ptr<Closable>> live;
 };
 
+// A connection's socket, bound to the io_context of its thread (no type-erased executor on the hot path).
+using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
 // Serves one accepted TCP connection: HTTP requests, or a WebSocket session after an upgrade.
-void StartConnection(const std::shared_ptr<Shared>& shared, boost::asio::ip::tcp::socket socket, uint64_t id);
+void StartConnection(const std::shared_ptr<Shared>& shared, Socket socket, uint64_t id);
 
 }  // namespace server::detail

@@ -1,7 +1,10 @@
 // One client connection: HTTP (/healthz, /metrics) until a WebSocket upgrade, then a session that reads
-// requests, hands them to the lobby and writes what the lobby sends back. All of Beast lives here.
+// requests, hands them to the lobby and writes what the lobby sends back. Beast parses the HTTP and answers
+// the upgrade; after it the session frames its own messages (Frames.h) on the bare socket, so that a turn of
+// the I/O thread costs one read per readable connection and one gathered write per connection written to.
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -9,10 +12,11 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <optional>
-#include <thread>
+#include <span>
 #include <spdlog/spdlog.h>
 
 #include "net/wire/Codes.h"
+#include "server/Frames.h"
 #include "server/ServerInternals.h"
 
 namespace server::detail {
@@ -24,9 +28,12 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 namespace CloseCode = wire::CloseCode;
+using Executor = asio::io_context::executor_type;
+using HttpStream = beast::basic_stream<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Executor>;
+using frames::Opcode;
 
 constexpr const char* ServerName = "moonfold-server";
-
 // Keeps the connection gauge right however the connection ends.
 class ConnectionSlot {
 public:
@@ -39,7 +46,7 @@ private:
     Metrics& metrics;
 };
 
-std::string RemoteOf(const tcp::socket& socket) {
+std::string RemoteOf(const Socket& socket) {
     boost::system::error_code ec;
     auto endpoint = socket.remote_endpoint(ec);
     if (ec) return "?";
@@ -60,7 +67,7 @@ std::string AddressKeyOf(const asio::ip::address& address) {
 
 // The client's address: the TCP peer's, or, behind a proxy the operator named with --client-address-header,
 // the last address in that header of the upgrade request (the one the proxy itself added).
-std::optional<asio::ip::address> ClientAddress(const tcp::socket& socket, const http::request<http::string_body>& request,
+std::optional<asio::ip::address> ClientAddress(const Socket& socket, const http::request<http::string_body>& request,
                                                const std::string& header) {
     if (!header.empty()) {
         auto field = request.find(header);
@@ -92,18 +99,108 @@ CloseCause CauseOfError(const boost::system::error_code& ec) {
     return CloseCause::Error;
 }
 
+
+class WebSocketSession;
+
+// What the sessions of one I/O thread share: a read buffer, the end of a turn (what the turn queued for a
+// client leaves in one write when it ends) and a sweep that pings quiet clients and drops silent ones, in
+// place of a timer per connection re-armed on every message.
+class SessionThread final : public asio::execution_context::service {
+public:
+    static inline asio::execution_context::id id;
+
+    explicit SessionThread(asio::execution_context& context)
+        : asio::execution_context::service(context), io(static_cast<asio::io_context&>(context)) {}
+
+    // Handlers that may queue writes run inside a Turn; its end flushes every connection written to.
+    class Turn {
+    public:
+        explicit Turn(SessionThread& sessionThread) : thread(sessionThread) { ++thread.depth; }
+        ~Turn() {
+            if (--thread.depth == 0) thread.FlushDirty();
+        }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        SessionThread& thread;
+    };
+
+    bool InTurn() const { return depth > 0; }
+    void MarkDirty(std::shared_ptr<WebSocketSession> session) { dirty.push_back(std::move(session)); }
+    std::span<char> ReadBuffer() { return readBuffer; }
+
+    // Sweeps `session` every `period` until it has ended.
+    void Add(const std::shared_ptr<WebSocketSession>& session, Clock::duration period) {
+        sessions.push_back(session);
+        sweepPeriod = period;
+        if (!sweeping) ArmSweep();
+    }
+
+private:
+    void shutdown() override {
+        if (timer) timer->cancel();
+        sessions.clear();
+        dirty.clear();
+        flushing.clear();
+    }
+
+    void FlushDirty();
+    void Sweep();
+
+    void ArmSweep() {
+        sweeping = true;
+        if (!timer) timer.emplace(io.get_executor());
+        timer->expires_after(sweepPeriod);
+        timer->async_wait([this](boost::system::error_code ec) {
+            if (ec) {
+                sweeping = false;
+                return;
+            }
+            Sweep();
+        });
+    }
+
+    asio::io_context& io;
+    int depth = 0;
+    std::vector<std::shared_ptr<WebSocketSession>> dirty;
+    std::vector<std::shared_ptr<WebSocketSession>> flushing;
+    std::vector<std::weak_ptr<WebSocketSession>> sessions;
+    std::optional<Timer> timer;
+    Clock::duration sweepPeriod = std::chrono::seconds(1);
+    bool sweeping = false;
+    std::array<char, 64 * 1024> readBuffer;
+};
+
+// How often the sweep looks at each connection: a tenth of the shortest timeout, within 5 ms and 1 s.
+Clock::duration SweepPeriodOf(const ServerSettings& s) {
+    const auto shortest = std::min<Clock::duration>(s.idleTimeout, s.handshakeTimeout);
+    return std::clamp<Clock::duration>(shortest / 10, std::chrono::milliseconds(5), std::chrono::seconds(1));
+}
+
+CloseCause CauseOfFrameError(uint16_t code) {
+    switch (code) {
+        case CloseCode::MessageTooBig: return CloseCause::TooBig;
+        case CloseCode::InvalidPayload: return CloseCause::Malformed;
+        default: return CloseCause::Invalid;
+    }
+}
+
 class WebSocketSession : public Peer, public Closable, public std::enable_shared_from_this<WebSocketSession> {
 public:
-    WebSocketSession(std::shared_ptr<Shared> sharedState, beast::tcp_stream stream,
+    WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
                      std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId, std::string remoteAddress,
                      std::string clientAddressKey, bool isOverLimit)
         : shared(std::move(sharedState)),
-          ws(std::move(stream)),
+          thread(asio::use_service<SessionThread>(stream.get_executor().context())),
+          socket(stream.get_executor()),
+          handshake(std::in_place, std::move(stream)),
           slot(std::move(connectionSlot)),
           id(connectionId),
           remote(std::move(remoteAddress)),
           addressKey(std::move(clientAddressKey)),
           overLimit(isOverLimit),
+          reader(this->shared->settings.maxFrameBytes),
           tokens(this->shared->settings.messageBurst),
           lastRefill(Clock::now()) {}
 
@@ -112,45 +209,112 @@ public:
         shared->Unregister(id);
     }
 
+    // Answers the upgrade (Beast checks the request and writes the 101), then frames on the bare socket.
     void Accept(http::request<http::string_body> request) {
         const ServerSettings& s = shared->settings;
-        beast::get_lowest_layer(ws).expires_never();  // the WebSocket timeouts take over
-        websocket::stream_base::timeout timeouts{};
+        beast::get_lowest_layer(*handshake).expires_never();  // the handshake timeout takes over
+        websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
         timeouts.handshake_timeout = s.handshakeTimeout;
-        timeouts.idle_timeout = s.idleTimeout;
-        timeouts.keep_alive_pings = true;
-        ws.set_option(timeouts);
-        ws.set_option(websocket::stream_base::decorator(
+        ws().set_option(timeouts);
+        ws().set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, ServerName); }));
-        ws.read_message_max(s.maxFrameBytes);
-        ws.auto_fragment(false);
         shared->Register(id, weak_from_this());
-        ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+        ws().async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
     }
 
     void Deliver(const SharedText& text) override {
-        if (std::this_thread::get_id() == ownThread) {
+        if (socket.get_executor().running_in_this_thread()) {
             Enqueue(text);
         } else {
-            asio::post(ws.get_executor(), [self = shared_from_this(), text] { self->Enqueue(text); });
+            asio::post(socket.get_executor(), [self = shared_from_this(), text] {
+                SessionThread::Turn turn(self->thread);
+                self->Enqueue(text);
+            });
         }
     }
 
     void Shutdown() override {
-        asio::post(ws.get_executor(), [self = shared_from_this()] {
+        asio::post(socket.get_executor(), [self = shared_from_this()] {
+            if (self->handshake) {
+                beast::get_lowest_layer(*self->handshake).close();  // the upgrade ends with an error
+                return;
+            }
             self->Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         });
     }
 
     std::string AddressKey() const override { return addressKey; }
 
+    bool Ended() const { return ended; }
+
+    // The sweep: a ping when the client has been quiet for half the idle timeout, the end after all of it;
+    // a closing handshake gets the handshake timeout.
+    void Tick(Clock::time_point now) {
+        if (ended) return;
+        const ServerSettings& s = shared->settings;
+        if (closing) {
+            if (now >= closeDeadline) End(beast::error::timeout, "close");
+            return;
+        }
+        const auto quiet = now - lastHeard;
+        if (quiet >= s.idleTimeout) return End(beast::error::timeout, "read");
+        if (quiet >= s.idleTimeout / 2 && !pingSent) {
+            pingSent = true;
+            QueueControl(Opcode::Ping, {});
+        }
+    }
+
+    // Writes what is queued, as much as the socket takes at once, in one gathered write per round.
+    void Flush() {
+        dirty = false;
+        while (!ended && !waitingWritable && !queue.empty()) {
+            std::array<asio::const_buffer, 64> buffers;
+            size_t count = 0;
+            size_t offered = 0;
+            size_t skip = sentOfFront;
+            for (const Outgoing& item : queue) {
+                if (count + 2 > buffers.size()) break;
+                auto add = [&](const void* data, size_t size) {
+                    const size_t cut = std::min(skip, size);
+                    skip -= cut;
+                    if (size > cut) {
+                        buffers[count++] = asio::const_buffer(static_cast<const char*>(data) + cut, size - cut);
+                        offered += size - cut;
+                    }
+                };
+                add(item.head, item.headSize);
+                add(item.payload->data(), item.payload->size());
+            }
+            boost::system::error_code ec;
+            const size_t written = socket.write_some(std::span<const asio::const_buffer>(buffers.data(), count), ec);
+            if (ec && ec != asio::error::would_block) return End(ec, "write");
+            Written(written);
+            if (written < offered) return WaitWritable();
+        }
+    }
+
 private:
+    // A frame waiting to be written: its header, and the payload that may be shared with other clients.
+    struct Outgoing {
+        SharedText payload;
+        frames::Header head;
+        uint8_t headSize = 0;
+        Opcode opcode = Opcode::Text;
+    };
+
+    websocket::stream<HttpStream>& ws() { return *handshake; }
+
     void OnAccept(beast::error_code ec) {
         if (ec) return End(ec, "handshake");
+        socket = beast::get_lowest_layer(*handshake).release_socket();
+        handshake.reset();
+        boost::system::error_code ignored;
+        socket.non_blocking(true, ignored);
         accepted = true;
-        ownThread = std::this_thread::get_id();
+        lastHeard = Clock::now();
         shared->metrics.sessions.fetch_add(1, std::memory_order_relaxed);
-        ws.text(true);
+        thread.Add(shared_from_this(), SweepPeriodOf(shared->settings));
+        WaitReadable();
         if (overLimit) {
             return Close(CloseCode::TryAgainLater, "the server is full, try again later", CloseCause::Full);
         }
@@ -158,43 +322,83 @@ private:
             return Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         }
         spdlog::debug("connection {} ({}) opened a session", id, remote);
-        Read();
     }
 
-    void Read() {
-        ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-            self->OnRead(ec, bytes);
+    void WaitReadable() {
+        socket.async_wait(Socket::wait_read, [self = shared_from_this()](boost::system::error_code ec) {
+            self->OnReadable(ec);
         });
     }
 
-    void OnRead(beast::error_code ec, std::size_t bytes) {
+    // Reads what has arrived: until a read comes back short, which means the socket is drained (its next
+    // byte wakes the reactor again), so no read ends in EAGAIN.
+    void OnReadable(boost::system::error_code ec) {
+        if (ended) return;
         if (ec) return End(ec, "read");
-        if (closing) return;  // the closing handshake reads on by itself
-        try {
-            HandleMessage(bytes);
-        } catch (const std::exception& e) {
-            // A fault of ours ends this connection, not the thread that serves the others.
-            spdlog::error("connection {} ({}): {}", id, remote, e.what());
-            buffer.consume(buffer.size());
-            Close(CloseCode::InternalError, "internal error", CloseCause::Error);
+        SessionThread::Turn turn(thread);
+        std::span<char> buffer = thread.ReadBuffer();
+        for (int round = 0;; ++round) {
+            const size_t n = socket.read_some(asio::buffer(buffer.data(), buffer.size()), ec);
+            if (ec == asio::error::would_block) break;
+            if (ec) return End(ec, "read");
+            lastHeard = Clock::now();
+            pingSent = false;
+            if (!closing) Consume(buffer.data(), n);  // a closing connection only waits for the end
+            if (ended) return;
+            if (n < buffer.size()) break;
+            if (round == 3) {
+                // A client that keeps the buffer full waits for the other connections of this thread.
+                asio::post(socket.get_executor(), [self = shared_from_this()] { self->OnReadable({}); });
+                return;
+            }
+        }
+        WaitReadable();
+    }
+
+    void Consume(char* data, size_t size) {
+        size_t offset = 0;
+        while (!closing && !ended) {
+            frames::Event event = reader.Next(data, size, offset);
+            switch (event.kind) {
+                case frames::Event::Kind::NeedMore: return;
+                case frames::Event::Kind::Text:
+                case frames::Event::Kind::Binary: {
+                    try {
+                        HandleMessage(event.payload, event.kind == frames::Event::Kind::Text);
+                    } catch (const std::exception& e) {
+                        // A fault of ours ends this connection, not the thread that serves the others.
+                        spdlog::error("connection {} ({}): {}", id, remote, e.what());
+                        Close(CloseCode::InternalError, "internal error", CloseCause::Error);
+                    }
+                    break;
+                }
+                case frames::Event::Kind::Ping:
+                    QueueControl(Opcode::Pong, event.payload);
+                    break;
+                case frames::Event::Kind::Pong: break;
+                case frames::Event::Kind::Close:
+                    // The client closes: answer with its code, as the closing handshake asks.
+                    Close(event.code ? event.code : CloseCode::Normal, {}, CloseCause::Client);
+                    break;
+                case frames::Event::Kind::Fail:
+                    Close(event.code, std::string(event.rule), CauseOfFrameError(event.code));
+                    break;
+            }
         }
     }
 
-    void HandleMessage(std::size_t bytes) {
+    void HandleMessage(std::string_view text, bool isText) {
         Metrics& m = shared->metrics;
         m.messagesReceived.fetch_add(1, std::memory_order_relaxed);
-        m.bytesReceived.fetch_add(bytes, std::memory_order_relaxed);
+        m.bytesReceived.fetch_add(text.size(), std::memory_order_relaxed);
 
-        if (!ws.got_text()) return Close(CloseCode::UnsupportedData, "text frames only", CloseCause::Binary);
+        if (!isText) return Close(CloseCode::UnsupportedData, "text frames only", CloseCause::Binary);
         if (!TakeToken()) {
             return Close(CloseCode::PolicyViolation,
                          fmt::format("more than {} messages a second", shared->settings.maxMessagesPerSecond),
                          CloseCause::Rate);
         }
-        std::string_view text(static_cast<const char*>(buffer.data().data()), buffer.size());
         wire::Parsed<wire::Request> parsed = wire::ParseRequest(text);
-        buffer.consume(buffer.size());
-        if (buffer.capacity() > 16 * 1024) buffer.shrink_to_fit();  // one large frame must not pin memory
         if (!parsed) {
             if (parsed.error.kind == wire::ParseError::Kind::Malformed) {
                 return Close(CloseCode::InvalidPayload, parsed.error.message, CloseCause::Malformed);
@@ -202,8 +406,7 @@ private:
             return Close(CloseCode::ProtocolError, parsed.error.message, CloseCause::Invalid);
         }
         if (const auto* ping = std::get_if<wire::Ping>(&*parsed.value)) {
-            Enqueue(std::make_shared<const std::string>(wire::Encode(wire::Pong{ping->t, shared->ServerTime()})));
-            return Read();
+            return Enqueue(std::make_shared<const std::string>(wire::Encode(wire::Pong{ping->t, shared->ServerTime()})));
         }
         const bool hello = std::holds_alternative<wire::Hello>(*parsed.value);
         Verdict verdict;
@@ -218,7 +421,6 @@ private:
         }
         SendOutbox();
         if (!verdict.Ok()) return Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
-        Read();
     }
 
     static CloseCause CauseOfVerdict(Verdict::Cause cause) {
@@ -257,75 +459,99 @@ private:
     }
 
     void Enqueue(const SharedText& text) {
-        if (closing) return;
+        if (closing || ended) return;
         if (queuedBytes + text->size() > shared->settings.maxSendQueueBytes) {
             return Close(CloseCode::PolicyViolation, "client too slow: send queue full", CloseCause::SlowReader);
         }
-        queue.push_back(text);
+        Push(Opcode::Text, text);
         queuedBytes += text->size();
-        if (!writing) WriteNext();
+        RequestFlush();
     }
 
-    void WriteNext() {
-        writing = true;
-        ws.async_write(asio::buffer(*queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->OnWrite(ec);
+    void QueueControl(Opcode opcode, std::string_view payload) {
+        Push(opcode, std::make_shared<const std::string>(payload));
+        RequestFlush();
+    }
+
+    void Push(Opcode opcode, SharedText payload) {
+        Outgoing& item = queue.emplace_back();
+        item.headSize = static_cast<uint8_t>(frames::WriteHeader(opcode, payload->size(), item.head));
+        item.payload = std::move(payload);
+        item.opcode = opcode;
+    }
+
+    // Inside a turn the write waits for the turn's end, so that what the turn queued leaves together.
+    void RequestFlush() {
+        if (ended || waitingWritable) return;
+        if (!thread.InTurn()) return Flush();
+        if (!dirty) {
+            dirty = true;
+            thread.MarkDirty(shared_from_this());
+        }
+    }
+
+    // `bytes` of the queue went out: drop the frames that are whole.
+    void Written(size_t bytes) {
+        size_t left = sentOfFront + bytes;
+        sentOfFront = 0;
+        while (!queue.empty()) {
+            Outgoing& front = queue.front();
+            const size_t size = front.headSize + front.payload->size();
+            if (left < size) {
+                sentOfFront = left;
+                return;
+            }
+            left -= size;
+            if (front.opcode == Opcode::Text) {
+                queuedBytes -= front.payload->size();
+                shared->metrics.messagesSent.fetch_add(1, std::memory_order_relaxed);
+            } else if (front.opcode == Opcode::Close) {
+                // The close frame is out: send nothing more, and read on until the client closes too.
+                boost::system::error_code ignored;
+                socket.shutdown(Socket::shutdown_send, ignored);
+            }
+            queue.pop_front();
+        }
+    }
+
+    void WaitWritable() {
+        waitingWritable = true;
+        socket.async_wait(Socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
+            self->waitingWritable = false;
+            if (self->ended) return;
+            if (ec) return self->End(ec, "write");
+            SessionThread::Turn turn(self->thread);
+            self->Flush();
         });
     }
 
-    void OnWrite(beast::error_code ec) {
-        writing = false;
-        queuedBytes -= queue.front()->size();
-        queue.pop_front();  // the one just written: DropQueued always keeps it
-        shared->metrics.messagesSent.fetch_add(1, std::memory_order_relaxed);
-        if (ec) return End(ec, "write");
-        if (closing) return StartClose();
-        if (!queue.empty()) WriteNext();
-    }
-
-    // Closes with a code the client can read; the seat is given up at once.
+    // Closes with a code the client can read; the seat is given up at once. The close frame follows what
+    // is already being written; the connection ends when the client closes its side, or after the
+    // handshake timeout.
     void Close(uint16_t code, const std::string& reason, CloseCause cause) {
         if (closing || ended) return;
         closing = true;
         shared->metrics.CountClose(cause);
-        if (cause == CloseCause::Shutdown || code == CloseCode::Normal) {
+        if (cause == CloseCause::Shutdown || cause == CloseCause::Client || code == CloseCode::Normal) {
             spdlog::debug("closing connection {} ({}): {} {}", id, remote, code, reason);
         } else {
             spdlog::info("closing connection {} ({}): {} {}", id, remote, code, reason);
         }
-        closeReason = websocket::close_reason(static_cast<websocket::close_code>(code), reason.substr(0, 120));
         // At shutdown everyone is closed: telling a player that the other left would hand it a win.
         LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
-        DropQueued();  // a write in flight must finish before the close frame can go
-        if (!writing) return StartClose();
-        // A client that reads nothing never lets that write finish: give it the handshake time, then cut.
-        forceTimer.emplace(ws.get_executor());
-        forceTimer->expires_after(shared->settings.handshakeTimeout);
-        forceTimer->async_wait([self = shared_from_this()](beast::error_code timerEc) {
-            if (!timerEc && !self->ended) beast::get_lowest_layer(self->ws).close();
-        });
-    }
-
-    void StartClose() {
-        if (closeStarted) return;
-        closeStarted = true;
-        ws.async_close(closeReason, [self = shared_from_this()](beast::error_code ec) { self->End(ec, "close"); });
+        DropQueued();
+        closeDeadline = Clock::now() + shared->settings.handshakeTimeout;
+        QueueControl(Opcode::Close, frames::ClosePayload(code, reason));
     }
 
     // The connection is over: free the seat and count how it ended, once.
     void End(beast::error_code ec, const char* during) {
         if (ended) return;
         ended = true;
-        if (forceTimer) forceTimer->cancel();
         if (!closing) {
             CloseCause cause = CauseOfError(ec);
             shared->metrics.CountClose(cause);
-            if (cause == CloseCause::TooBig) {
-                spdlog::info("closed connection {} ({}): 1009 frame over {} bytes", id, remote,
-                             shared->settings.maxFrameBytes);
-            } else if (cause == CloseCause::Malformed) {
-                spdlog::info("closed connection {} ({}): 1007 text that is not UTF-8", id, remote);
-            } else if (cause == CloseCause::Idle) {
+            if (cause == CloseCause::Idle) {
                 spdlog::info("closed connection {} ({}): no data within the timeout", id, remote);
             } else if (cause == CloseCause::Error) {
                 spdlog::warn("connection {} ({}) failed during {}: {}", id, remote, during, ec.message());
@@ -334,13 +560,20 @@ private:
             }
         }
         LeaveLobby();
+        sentOfFront = 0;
         DropQueued();
+        boost::system::error_code ignored;
+        if (handshake) {
+            beast::get_lowest_layer(*handshake).close();
+        } else {
+            socket.close(ignored);
+        }
     }
 
-    // Frees what waits to be written, but not the message a write in flight still reads from.
+    // Frees what waits to be written, but not a frame that is partly written.
     void DropQueued() {
-        while (queue.size() > (writing ? 1u : 0u)) {
-            queuedBytes -= queue.back()->size();
+        while (queue.size() > (sentOfFront > 0 ? 1u : 0u)) {
+            if (queue.back().opcode == Opcode::Text) queuedBytes -= queue.back().payload->size();
             queue.pop_back();
         }
     }
@@ -357,33 +590,69 @@ private:
     }
 
     std::shared_ptr<Shared> shared;
-    websocket::stream<beast::tcp_stream> ws;
+    SessionThread& thread;
+    Socket socket;                                         // once the upgrade is answered
+    std::optional<websocket::stream<HttpStream>> handshake;  // until then
     std::unique_ptr<ConnectionSlot> slot;
     const uint64_t id;
     const std::string remote;
     const std::string addressKey;
     const bool overLimit;
-    beast::flat_buffer buffer;
+    frames::FrameReader reader;
     Outbox outbox;
-    std::deque<SharedText> queue;
-    size_t queuedBytes = 0;
+    std::deque<Outgoing> queue;
+    size_t sentOfFront = 0;   // bytes of the first queued frame already written
+    size_t queuedBytes = 0;   // of the messages queued, for the slow-reader limit
     double tokens;
     Clock::time_point lastRefill;
-    websocket::close_reason closeReason;
-    std::optional<asio::steady_timer> forceTimer;
-    std::thread::id ownThread;  // the thread of this connection's io_context
+    Clock::time_point lastHeard;  // the last byte from the client
+    Clock::time_point closeDeadline;
+    bool pingSent = false;        // a keep-alive ping since the last byte heard
     bool accepted = false;
-    bool writing = false;
+    bool dirty = false;           // waits for the end of the turn to be flushed
+    bool waitingWritable = false;
     bool closing = false;
-    bool closeStarted = false;
     bool ended = false;
     bool leftLobby = false;
 };
 
+void SessionThread::FlushDirty() {
+    // Flushing may end a connection, whose leaving queues notices for others: flush until none is left.
+    ++depth;
+    while (!dirty.empty()) {
+        std::swap(dirty, flushing);
+        for (auto& session : flushing) session->Flush();
+        flushing.clear();
+    }
+    --depth;
+}
+
+void SessionThread::Sweep() {
+    {
+        Turn turn(*this);
+        const Clock::time_point now = Clock::now();
+        for (size_t i = 0; i < sessions.size();) {
+            auto session = sessions[i].lock();
+            if (!session || session->Ended()) {
+                sessions[i] = std::move(sessions.back());
+                sessions.pop_back();
+                continue;
+            }
+            session->Tick(now);
+            ++i;
+        }
+    }
+    if (sessions.empty()) {
+        sweeping = false;
+    } else {
+        ArmSweep();
+    }
+}
+
 // Plain HTTP until a request asks for a WebSocket.
 class HttpConnection : public Closable, public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(std::shared_ptr<Shared> sharedState, tcp::socket socket, uint64_t connectionId, bool isOverLimit)
+    HttpConnection(std::shared_ptr<Shared> sharedState, Socket socket, uint64_t connectionId, bool isOverLimit)
         : shared(std::move(sharedState)),
           remote(RemoteOf(socket)),
           stream(std::move(socket)),
@@ -485,13 +754,13 @@ private:
                               if (ec) return;
                               if (response->keep_alive()) return self->ReadRequest();
                               beast::error_code ignored;
-                              self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                              self->stream.socket().shutdown(Socket::shutdown_send, ignored);
                           });
     }
 
     std::shared_ptr<Shared> shared;
     std::string remote;
-    beast::tcp_stream stream;
+    HttpStream stream;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
     std::unique_ptr<ConnectionSlot> slot;
@@ -502,7 +771,7 @@ private:
 
 }  // namespace
 
-void StartConnection(const std::shared_ptr<Shared>& shared, tcp::socket socket, uint64_t id) {
+void StartConnection(const std::shared_ptr<Shared>& shared, Socket socket, uint64_t id) {
     Metrics& m = shared->metrics;
     m.accepted.fetch_add(1, std::memory_order_relaxed);
     const int64_t open = m.connections.fetch_add(1, std::memory_order_relaxed) + 1;
