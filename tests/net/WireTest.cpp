@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 
 #include "net/wire/Messages.h"
 
@@ -126,6 +127,90 @@ TEST(WireTest, BadRequestsAreErrorsOfTheirKind) {
         ASSERT_FALSE(parsed);
         EXPECT_EQ(parsed.error.kind, c.kind) << parsed.error.message;
         EXPECT_FALSE(parsed.error.message.empty());
+    }
+}
+
+// ParseRequest reads requests of the common shape without the general JSON parser. Whatever the text, good
+// or bad, its answer must be the general parser's: the seeds cover the shape and its edges, and random
+// edits of them wander into everything near it.
+TEST(WireTest, TheShortcutForCommonRequestsAnswersAsTheGeneralParserDoes) {
+    const std::string seeds[] = {
+        R"({"op":"call","object":0,"method":"Relay","target":"others","arg":[3,0,-214748,1]})",
+        R"({"op":"call","object":0,"method":"MovePiece","target":"all","arg":[12,9],"local":true})",
+        " {\n\t\"op\" : \"call\" ,\r\n \"method\":\"M\", \"target\":\"master\", \"arg\" : [ ] , \"local\":false } \n",
+        R"({"op":"call","method":"M","target":"all","arg":true,"object":-0})",
+        R"({"op":"call","method":"M","target":"all","arg":-2147483648,"object":2147483647})",
+        R"({"op":"call","method":"M","target":"all","arg":2147483648})",
+        R"({"op":"call","method":"M","target":"all","arg":[999999999999999999,-999999999999999999]})",
+        R"({"op":"call","method":"M","target":"all","arg":[1000000000000000000]})",
+        R"({"op":"call","method":"M","target":"all","arg":[01]})",
+        R"({"op":"call","method":"M","target":"all","arg":1.0})",
+        R"({"op":"call","method":"M","target":"all","arg":1e3})",
+        R"({"op":"call","method":"M\u0041","target":"all","arg":1})",
+        R"({"op":"call","method":"M\"","target":"all","arg":1})",
+        "{\"op\":\"call\",\"method\":\"\x7f\",\"target\":\"all\",\"arg\":1}",
+        "{\"op\":\"call\",\"method\":\"\x01\",\"target\":\"all\",\"arg\":1}",
+        "{\"op\":\"call\",\"method\":\"ルーム\",\"target\":\"all\",\"arg\":1}",
+        R"({"op":"call","op":"ping","t":5,"arg":[1],"arg":2})",
+        R"({"op":"call","sender":1,"x":null,"y":"z","method":"M","target":"others","arg":[1]})",
+        R"({"op":"call","x":[1,2],"method":"M","target":"others","arg":[1]})",
+        R"({"op":"call","x":{"a":1},"method":"M","target":"others","arg":[1]})",
+        R"({"op":"ping","t":4294967295})",
+        R"({"op":"ping","t":4294967296})",
+        R"({"op":"ping","t":-1})",
+        R"({"op":"hello","version":"Develop-1.0","t":123456})",
+        R"({"op":"create","name":"12345","maxPlayers":2,"visible":false,"open":true})",
+        R"({"op":"create","name":null,"maxPlayers":2})",
+        R"({"op":"join","name":"012"})",
+        R"({"op":"joinRandom"})",
+        R"({"op":"leave"})",
+        R"({"op":"setOpen","open":false})",
+        R"({"op":"setProperties","properties":{"MINETimer":120000,"k":"v","k":-3,"":""}})",
+        R"({"op":"setProperties","properties":{"a":4294967296,"b":1,"c":-2147483649}})",
+        R"({"op":"setProperties","properties":{}})",
+        R"({"op":"setProperties","properties":{"userData1":"{\"name\":\"Ann\"}"}})",
+        R"({"op":"setProperties","properties":{"k":true}})",
+        R"({"op":"ping","t":1} {})",
+        R"({"op":"ping","t":1,})",
+        R"({})",
+        R"([])",
+        "",
+        "{",
+    };
+    auto expectSame = [](const std::string& text) {
+        const auto fast = wire::ParseRequest(text);
+        const auto general = wire::detail::ParseRequestGenerally(text);
+        ASSERT_EQ(static_cast<bool>(fast), static_cast<bool>(general)) << text;
+        if (fast) {
+            EXPECT_TRUE(*fast.value == *general.value) << text;
+        } else {
+            EXPECT_EQ(fast.error.kind, general.error.kind) << text;
+            EXPECT_EQ(fast.error.message, general.error.message) << text;
+        }
+    };
+    const std::string alphabet = "{}[]\",:-+0123456789.eE tfnrul\\\x01\x7f\x80\xff\n";
+    std::mt19937 random(20261223);
+    for (const std::string& seed : seeds) {
+        expectSame(seed);
+        for (int round = 0; round < 400; ++round) {
+            std::string text = seed;
+            const int edits = 1 + static_cast<int>(random() % 3);
+            for (int e = 0; e < edits; ++e) {
+                const size_t at = text.empty() ? 0 : random() % (text.size() + 1);
+                const char c = alphabet[random() % alphabet.size()];
+                switch (random() % 3) {
+                    case 0: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+                    case 1:
+                        if (at < text.size()) text.erase(at, 1);
+                        break;
+                    default:
+                        if (at < text.size()) text[at] = c;
+                        break;
+                }
+            }
+            expectSame(text);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "net/wire/Messages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -196,7 +197,7 @@ struct RawFields {
     RawValue op, version, t, name, maxPlayers, visible, open, method, target, arg, object, local, properties;
     std::string error;
 
-    RawValue* Slot(const std::string& key) {
+    RawValue* Slot(std::string_view key) {
         switch (key.size()) {
             case 1: return key == "t" ? &t : nullptr;
             case 2: return key == "op" ? &op : nullptr;
@@ -441,17 +442,205 @@ std::string_view TargetName(Target target) {
     return "all";
 }
 
-Parsed<Request> ParseRequest(std::string_view text) {
-    Parsed<Request> result;
-    RequestReader reader;
-    const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader);
-    if (!parsed || !reader.IsObject()) {
-        result.error = {ParseError::Kind::Malformed,
-                        reader.StartedObject() ? "not valid JSON" : "a message must be a JSON object"};
-        if (!parsed && !reader.StartedObject() && !reader.SawValue()) result.error.message = "not valid JSON";
-        return result;
+namespace {
+
+// ---- Requests in the common shape: read without the general JSON parser ----
+// A request is nearly always one flat object of short ASCII strings without escapes, small integers,
+// true/false/null, a list of integers for "arg" and an object of strings and integers for "properties".
+// ReadCommonRequest reads exactly that shape and fills the same fields as RequestReader would; whatever
+// else a frame holds (an escape, a non-ASCII byte, a fraction, a long number, nesting, bad JSON) sends it
+// to the general parser, which also finds every error.
+
+class CommonShape {
+public:
+    explicit CommonShape(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+
+    bool Read(RawFields& fields) {
+        if (!Skip() || *p != '{') return false;
+        ++p;
+        if (!Skip()) return false;
+        if (*p == '}') {
+            ++p;
+            return AtEnd();
+        }
+        for (;;) {
+            std::string_view key;
+            if (!String(key) || !Skip() || *p != ':') return false;
+            ++p;
+            if (!Skip()) return false;
+            RawValue* slot = fields.Slot(key);
+            if (!Value(slot, slot == &fields.properties)) return false;
+            if (!Skip()) return false;
+            if (*p == '}') {
+                ++p;
+                return AtEnd();
+            }
+            if (*p != ',') return false;
+            ++p;
+            if (!Skip()) return false;
+        }
     }
-    RawFields& f = reader.fields;
+
+private:
+    // Skips white space; false at the end of the text.
+    bool Skip() {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+        return p < end;
+    }
+
+    bool AtEnd() { return !Skip(); }
+
+    // A string of printable ASCII without escapes.
+    bool String(std::string_view& out) {
+        if (p == end || *p != '"') return false;
+        const char* start = ++p;
+        while (p < end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"') {
+                out = std::string_view(start, static_cast<size_t>(p - start));
+                ++p;
+                return true;
+            }
+            if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+            ++p;
+        }
+        return false;
+    }
+
+    // An integer of at most 18 digits (so it fits 64 bits), in JSON's form: no leading zero, no fraction.
+    bool Integer(int64_t& out) {
+        const bool negative = p < end && *p == '-';
+        if (negative) ++p;
+        const char* start = p;
+        int64_t value = 0;
+        while (p < end && *p >= '0' && *p <= '9') {
+            value = value * 10 + (*p - '0');
+            ++p;
+        }
+        const auto digits = p - start;
+        if (digits == 0 || digits > 18 || (digits > 1 && *start == '0')) return false;
+        if (p < end && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+        out = negative ? -value : value;
+        return true;
+    }
+
+    bool Word(std::string_view word) {
+        if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return false;
+        p += word.size();
+        return true;
+    }
+
+    // A value; into `slot` when the field is one a request may have, nowhere when it is unknown.
+    bool Value(RawValue* slot, bool isProperties) {
+        RawValue& v = slot ? *slot : scratch;
+        Clear(v);  // a field given twice keeps its last value
+        const char c = *p;
+        if (c == '"') {
+            std::string_view text;
+            if (!String(text)) return false;
+            v.kind = RawValue::Kind::String;
+            v.text = text;
+            return true;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            v.kind = RawValue::Kind::Integer;
+            return Integer(v.integer);
+        }
+        if (c == 't' || c == 'f') {
+            v.kind = RawValue::Kind::Bool;
+            v.boolean = c == 't';
+            return Word(c == 't' ? "true" : "false");
+        }
+        if (c == 'n') {
+            v.kind = RawValue::Kind::Null;
+            return Word("null");
+        }
+        if (c == '[' && slot) return List(v);
+        if (c == '{' && isProperties) return Table(v);
+        return false;  // nesting anywhere else: the general parser knows what it means
+    }
+
+    bool List(RawValue& v) {
+        v.kind = RawValue::Kind::Array;
+        ++p;
+        if (!Skip()) return false;
+        if (*p == ']') {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            int64_t number = 0;
+            if (!Integer(number)) return false;
+            if (v.numbers.empty()) v.numbers.reserve(8);
+            v.numbers.push_back(number);
+            if (!Skip()) return false;
+            if (*p == ']') {
+                ++p;
+                return true;
+            }
+            if (*p != ',') return false;
+            ++p;
+            if (!Skip()) return false;
+        }
+    }
+
+    bool Table(RawValue& v) {
+        v.kind = RawValue::Kind::Object;
+        ++p;
+        if (!Skip()) return false;
+        if (*p == '}') {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            std::string_view key;
+            if (!String(key) || !Skip() || *p != ':') return false;
+            ++p;
+            if (!Skip()) return false;
+            if (*p == '"') {
+                std::string_view text;
+                if (!String(text)) return false;
+                v.table.insert_or_assign(std::string(key), std::string(text));
+            } else {
+                int64_t number = 0;
+                if (!Integer(number)) return false;
+                if (RawFields::FitsInt32(number)) {
+                    v.table.insert_or_assign(std::string(key), static_cast<int32_t>(number));
+                } else if (v.tableError.empty()) {
+                    v.tableError = "property \"" + std::string(key) + "\" must be a string or a 32-bit integer";
+                }
+            }
+            if (!Skip()) return false;
+            if (*p == '}') {
+                ++p;
+                return true;
+            }
+            if (*p != ',') return false;
+            ++p;
+            if (!Skip()) return false;
+        }
+    }
+
+    // RawValue{} without building and dropping one (containers that are empty stay so).
+    static void Clear(RawValue& v) {
+        v.kind = RawValue::Kind::Missing;
+        v.boolean = false;
+        v.integer = 0;
+        v.text.clear();
+        v.numbers.clear();
+        v.onlyIntegers = true;
+        v.table.clear();
+        v.tableError.clear();
+    }
+
+    const char* p;
+    const char* end;
+    RawValue scratch;  // the value of a field no request has
+};
+
+// The request the fields of one frame make, or what is wrong with them.
+Parsed<Request> BuildRequest(RawFields& f) {
+    Parsed<Request> result;
     if (f.op.kind != RawValue::Kind::String) {
         result.error = {ParseError::Kind::Invalid, "missing string field \"op\""};
         return result;
@@ -491,6 +680,33 @@ Parsed<Request> ParseRequest(std::string_view text) {
 
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
     return result;
+}
+
+}  // namespace
+
+namespace detail {
+
+Parsed<Request> ParseRequestGenerally(std::string_view text) {
+    RequestReader reader;
+    const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader);
+    if (!parsed || !reader.IsObject()) {
+        Parsed<Request> result;
+        result.error = {ParseError::Kind::Malformed,
+                        reader.StartedObject() ? "not valid JSON" : "a message must be a JSON object"};
+        if (!parsed && !reader.StartedObject() && !reader.SawValue()) result.error.message = "not valid JSON";
+        return result;
+    }
+    return BuildRequest(reader.fields);
+}
+
+}  // namespace detail
+
+Parsed<Request> ParseRequest(std::string_view text) {
+    {
+        RawFields fields;
+        if (CommonShape(text).Read(fields)) return BuildRequest(fields);
+    }
+    return detail::ParseRequestGenerally(text);
 }
 
 Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
@@ -573,38 +789,41 @@ namespace {
 // Writes JSON text directly: messages are small and the relay path writes one per call.
 class Writer {
 public:
-    explicit Writer(const char* op) {
-        out.reserve(96);
-        out += "{\"op\":\"";
-        out += op;
+    explicit Writer(std::string_view op, size_t expected = 96) {
+        out.reserve(expected);
+        out.append("{\"op\":\"", 7);
+        out.append(op);
         out += '"';
     }
-    Writer& Field(const char* key) {
-        out += ",\"";
-        out += key;
-        out += "\":";
+    Writer& Field(std::string_view key) {
+        out.append(",\"", 2);
+        out.append(key);
+        out.append("\":", 2);
         return *this;
     }
     Writer& Value(std::string_view text) {
         out += '"';
-        for (char c : text) {
+        size_t run = 0;  // characters since the last escape, appended together
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            out.append(text.substr(run, i - run));
+            run = i + 1;
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        static constexpr char hex[] = "0123456789abcdef";
-                        out += "\\u00";
-                        out += hex[(c >> 4) & 15];
-                        out += hex[c & 15];
-                    } else {
-                        out += c;
-                    }
+                case '"': out.append("\\\"", 2); break;
+                case '\\': out.append("\\\\", 2); break;
+                case '\n': out.append("\\n", 2); break;
+                case '\r': out.append("\\r", 2); break;
+                case '\t': out.append("\\t", 2); break;
+                default: {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out.append("\\u00", 4);
+                    out += hex[(c >> 4) & 15];
+                    out += hex[c & 15];
+                }
             }
         }
+        out.append(text.substr(run));
         out += '"';
         return *this;
     }
@@ -615,18 +834,19 @@ public:
         return *this;
     }
     Writer& Value(int32_t value) {
-        out += std::to_string(value);
+        Number(value);
         return *this;
     }
     Writer& Value(uint32_t value) {
-        out += std::to_string(value);
+        Number(value);
         return *this;
     }
     Writer& Value(const std::vector<int32_t>& list) {
+        out.reserve(out.size() + 2 + 12 * list.size());
         out += '[';
         for (size_t i = 0; i < list.size(); ++i) {
             if (i) out += ',';
-            out += std::to_string(list[i]);
+            Number(list[i]);
         }
         out += ']';
         return *this;
@@ -670,6 +890,12 @@ public:
 
 private:
     Writer() = default;
+    template <class N>
+    void Number(N value) {
+        char digits[12];
+        auto written = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, written.ptr);
+    }
     std::string out;
 };
 
@@ -710,6 +936,13 @@ std::string Encode(const Request& request) {
         request);
 }
 
+std::string EncodeCallNotice(int32_t sender, int32_t object, std::string_view method, const Argument& arg) {
+    const auto* list = std::get_if<std::vector<int32_t>>(&arg);
+    Writer w("call", 64 + method.size() + (list ? 12 * list->size() : 12));
+    return w.Field("sender").Value(sender).Field("object").Value(object).Field("method").Value(method)
+        .Field("arg").Value(arg).Done();
+}
+
 std::string Encode(const ServerMessage& message) {
     return std::visit(
         [](const auto& m) -> std::string {
@@ -736,8 +969,7 @@ std::string Encode(const ServerMessage& message) {
                 return Writer("openChanged").Field("sender").Value(m.sender).Field("open").Value(m.open).Done();
             } else {
                 static_assert(std::is_same_v<M, CallNotice>);
-                return Writer("call").Field("sender").Value(m.sender).Field("object").Value(m.object)
-                    .Field("method").Value(m.method).Field("arg").Value(m.arg).Done();
+                return EncodeCallNotice(m.sender, m.object, m.method, m.arg);
             }
         },
         message);

@@ -164,7 +164,15 @@ Parsed<ServerMessage> ParseServerMessage(std::string_view text);
 
 std::string Encode(const Request& request);
 std::string Encode(const ServerMessage& message);
+// The text of CallNotice{sender, object, method, arg}, written from the parts of the request it relays.
+std::string EncodeCallNotice(int32_t sender, int32_t object, std::string_view method, const Argument& arg);
 
 std::string_view TargetName(Target target);
+
+namespace detail {
+// ParseRequest without its shortcut for requests of the common shape: the same answer for every text
+// (tests hold the two to that).
+Parsed<Request> ParseRequestGenerally(std::string_view text);
+}  // namespace detail
 
 }  // namespace wire
