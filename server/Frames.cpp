@@ -267,7 +267,9 @@ Event FrameReader::Control(std::string_view payload) {
     event.kind = Event::Kind::Close;
     if (payload.empty()) return event;
     if (payload.size() == 1) return Fail(ProtocolError, "a close frame of one byte");
-    event.code = static_cast<uint16_t>((static_cast<uint8_t>(payload[0]) << 8) | static_cast<uint8_t>(payload[1]));
+    const auto high = static_cast<uint8_t>(payload[0]);
+    const auto low = static_cast<uint8_t>(payload[1]);
+    event.code = static_cast<uint16_t>((high << 8) | low);
     if (!IsValidCloseCode(event.code)) return Fail(ProtocolError, "an invalid close code");
     event.payload = payload.substr(2);
     if (!IsUtf8(event.payload)) return Fail(ProtocolError, "a close reason that is not UTF-8");

@@ -1,7 +1,7 @@
 #pragma once
 
 // The WebSocket framing of a server connection (RFC 6455, no extensions): reading what a client sends and
-// the frame headers of what the server sends. Plain code, no sockets: Session.cpp feeds it the bytes it reads.
+// the frame headers of what the server sends. Plain code, no sockets: Session.cpp feeds it what it reads.
 // The rules a client must keep, and the close codes for breaking them, are those of Boost.Beast's server
 // side, which the service used before it framed its own messages.
 
@@ -54,9 +54,6 @@ public:
 
     // The next event from data[offset, size); advances offset past what it used.
     Event Next(char* data, size_t size, size_t& offset);
-
-    // Bytes this reader holds for a message or frame not yet complete.
-    size_t Buffered() const { return message.size() + control.size() + headerSize; }
 
 private:
     Event Begin(const uint8_t* header, size_t headerBytes);

@@ -250,7 +250,8 @@ Verdict Lobby::Relay(PeerState& state, const wire::Call& call, Outbox& out) {
     }
     Room& room = *state.room;
     // The sender is the one this connection is known as, whatever the request says.
-    auto text = std::make_shared<const std::string>(wire::EncodeCallNotice(state.actor, call.object, call.method, call.arg));
+    auto text = std::make_shared<const std::string>(
+        wire::EncodeCallNotice(state.actor, call.object, call.method, call.arg));
     const bool senderIsMaster = room.master == state.actor;
     switch (call.target) {
         case wire::Target::All:

@@ -213,7 +213,7 @@ public:
     void Accept(http::request<http::string_body> request) {
         const ServerSettings& s = shared->settings;
         beast::get_lowest_layer(*handshake).expires_never();  // the handshake timeout takes over
-        websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
         timeouts.handshake_timeout = s.handshakeTimeout;
         ws().set_option(timeouts);
         ws().set_option(websocket::stream_base::decorator(
@@ -286,7 +286,8 @@ public:
                 add(item.payload->data(), item.payload->size());
             }
             boost::system::error_code ec;
-            const size_t written = socket.write_some(std::span<const asio::const_buffer>(buffers.data(), count), ec);
+            const std::span<const asio::const_buffer> gathered(buffers.data(), count);
+            const size_t written = socket.write_some(gathered, ec);
             if (ec && ec != asio::error::would_block) return End(ec, "write");
             Written(written);
             if (written < offered) return WaitWritable();
@@ -406,7 +407,8 @@ private:
             return Close(CloseCode::ProtocolError, parsed.error.message, CloseCause::Invalid);
         }
         if (const auto* ping = std::get_if<wire::Ping>(&*parsed.value)) {
-            return Enqueue(std::make_shared<const std::string>(wire::Encode(wire::Pong{ping->t, shared->ServerTime()})));
+            const wire::Pong pong{ping->t, shared->ServerTime()};
+            return Enqueue(std::make_shared<const std::string>(wire::Encode(pong)));
         }
         const bool hello = std::holds_alternative<wire::Hello>(*parsed.value);
         Verdict verdict;

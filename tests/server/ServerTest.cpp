@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <thread>
 
+#include "ClientFrames.h"
 #include "TestSocket.h"
 #include "net/wire/Codes.h"
 #include "server/EmbeddedServer.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::ClientFrame;
 using testing_support::HttpGet;
 using testing_support::TestSocket;
 
@@ -222,6 +224,57 @@ TEST_F(ServerTest, EndedConnectionsLeaveNothingBehind) {
         EXPECT_TRUE(MetricBecomes("moonfold_rooms", 1));
         EXPECT_TRUE(MetricBecomes("moonfold_connections", connections));
     }
+}
+
+// The server reads WebSocket frames itself: a request in fragments, with a ping among them, is one request,
+// and the ping is answered.
+TEST_F(ServerTest, FragmentsMakeOneRequestAndPingsAreAnswered) {
+    auto pair = MakePair("fragments");
+    const std::string call = R"({"op":"call","object":0,"method":"Probe","target":"others","arg":7})";
+    pair.a->SendRaw(ClientFrame(1, false, call.substr(0, 10)) + ClientFrame(9, true, "hi") +
+                    ClientFrame(0, false, call.substr(10, 20)) + ClientFrame(0, true, call.substr(30)));
+    auto relayed = pair.b->Expect<wire::CallNotice>();
+    EXPECT_EQ(relayed.arg, wire::Argument(7));
+    EXPECT_EQ(relayed.sender, 1);
+    pair.a->Send(wire::Ping{3});
+    EXPECT_EQ(pair.a->Expect<wire::Pong>().t, 3u);
+    EXPECT_EQ(pair.a->Pongs(), 1) << "the answer to the WebSocket ping came before the pong message";
+}
+
+TEST_F(ServerTest, FramesThatBreakTheWebSocketRulesCloseWithTheirCode) {
+    auto bystanders = MakePair("bystanders");
+    const std::string half(40000, ' ');
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint16_t code;
+    } cases[] = {
+        {"an unmasked frame", ClientFrame(1, true, R"({"op":"leave"})", false), wire::CloseCode::ProtocolError},
+        {"a reserved opcode", ClientFrame(3, true, "x"), wire::CloseCode::ProtocolError},
+        {"fragments over the size limit", ClientFrame(1, false, half) + ClientFrame(0, true, half),
+         wire::CloseCode::MessageTooBig},
+    };
+    int probe = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSocket bad(port);
+        bad.Hello();
+        bad.SendRaw(c.bytes);
+        EXPECT_EQ(bad.WaitForClose().code, c.code);
+        ExpectRelays(bystanders, ++probe);
+    }
+    EXPECT_TRUE(MetricBecomes("moonfold_closes_total{cause=\"invalid\"}", 2));
+    EXPECT_TRUE(MetricBecomes("moonfold_closes_total{cause=\"too_big\"}", 1));
+    EXPECT_TRUE(MetricBecomes("moonfold_closes_total{cause=\"error\"}", 0));
+}
+
+// A client that closes gets its own code back (the closing handshake), and its seat is freed.
+TEST_F(ServerTest, AClientsCloseIsAnsweredWithItsCode) {
+    auto pair = MakePair("bye");
+    pair.b->SendRaw(ClientFrame(8, true, std::string("\x0f\xa0", 2) + "bye"));
+    EXPECT_EQ(pair.b->WaitForClose().code, 4000);
+    EXPECT_EQ(pair.a->Expect<wire::PlayerLeft>().actor, 2);
+    EXPECT_TRUE(MetricBecomes("moonfold_closes_total{cause=\"client\"}", 1));
 }
 
 TEST_F(ServerTest, AFloodIsClosedWith1008) {

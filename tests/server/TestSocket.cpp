@@ -5,6 +5,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -20,6 +21,7 @@ struct TestSocket::Impl {
     asio::io_context context;
     websocket::stream<tcp::socket> ws{context};
     beast::flat_buffer buffer;
+    int pongs = 0;
 };
 
 TestSocket::TestSocket(uint16_t port, int receiveBuffer, const std::string& realIp) : impl(std::make_unique<Impl>()) {
@@ -37,6 +39,9 @@ TestSocket::TestSocket(uint16_t port, int receiveBuffer, const std::string& real
     impl->ws.handshake("127.0.0.1:" + std::to_string(port), "/");
     impl->ws.text(true);
     impl->ws.read_message_max(64 << 20);
+    impl->ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::pong) ++impl->pongs;
+    });
 }
 
 TestSocket::~TestSocket() {
@@ -49,6 +54,13 @@ void TestSocket::SendText(const std::string& text) {
     impl->ws.text(true);
     impl->ws.write(asio::buffer(text), ec);
 }
+
+void TestSocket::SendRaw(const std::string& bytes) {
+    boost::system::error_code ec;
+    asio::write(impl->ws.next_layer(), asio::buffer(bytes), ec);
+}
+
+int TestSocket::Pongs() const { return impl->pongs; }
 
 void TestSocket::SendBinary(const std::string& data) {
     boost::system::error_code ec;

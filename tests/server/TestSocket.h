@@ -30,6 +30,10 @@ public:
 
     void SendText(const std::string& text);
     void SendBinary(const std::string& data);
+    // Bytes straight onto the TCP connection, for frames a WebSocket library would never write.
+    void SendRaw(const std::string& bytes);
+    // Pongs that came while reading.
+    int Pongs() const;
     void Send(const wire::Request& request) { SendText(wire::Encode(request)); }
 
     // The deadline of a read that is expected to succeed: long, because a loaded machine (a parallel test run,

@@ -512,14 +512,12 @@ private:
         const bool negative = p < end && *p == '-';
         if (negative) ++p;
         const char* start = p;
-        int64_t value = 0;
-        while (p < end && *p >= '0' && *p <= '9') {
-            value = value * 10 + (*p - '0');
-            ++p;
-        }
+        while (p < end && *p >= '0' && *p <= '9') ++p;
         const auto digits = p - start;
         if (digits == 0 || digits > 18 || (digits > 1 && *start == '0')) return false;
         if (p < end && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+        int64_t value = 0;
+        for (const char* d = start; d < p; ++d) value = value * 10 + (*d - '0');
         out = negative ? -value : value;
         return true;
     }
