@@ -9,18 +9,22 @@
 
 namespace RoomServiceOption {
 
-std::unique_ptr<server::EmbeddedServer> Apply(const std::optional<std::string>& serverFlag) {
+std::unique_ptr<server::EmbeddedServer> Apply(const std::optional<std::string>& serverFlag,
+                                              const std::optional<std::string>& caFileFlag) {
+    std::optional<net::ServiceUrl> url;
     if (serverFlag) {
-        std::optional<net::ServiceUrl> url = net::ParseServiceUrl(*serverFlag);
-        if (!url) throw std::invalid_argument("--server takes ws://HOST:PORT, not '" + *serverFlag + "'");
-        if (url->secure) {
-            throw std::invalid_argument("--server: wss:// needs TLS, which this build's client lacks; give the "
-                                        "service's ws:// address");
+        url = net::ParseServiceUrl(*serverFlag);
+        if (!url) {
+            throw std::invalid_argument("--server takes ws://HOST:PORT or wss://HOST[:PORT], not '" + *serverFlag + "'");
         }
+    }
+    if (caFileFlag && !(url && url->secure)) {
+        throw std::invalid_argument("--server-ca only applies to a wss:// --server");
     }
     server::RoomServiceChoice choice = server::ChooseRoomService(serverFlag);
     if (!choice.error.empty()) throw std::invalid_argument(choice.error);
     RoomManager::serverUrl = choice.url;
+    RoomManager::serverCaFile = caFileFlag.value_or("");
     spdlog::info("room service: {}{}", choice.url, choice.embedded ? " (hosted by this app)" : "");
     return std::move(choice.embedded);
 }

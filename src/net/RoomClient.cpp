@@ -33,7 +33,7 @@ public:
         ++generation;
         clock.Reset();  // the socket thread resets it again when the new connection starts
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion);
+        transport.Open(generation, *url, gameVersion, trustedCaFile);
         return true;
     }
 
@@ -190,6 +190,7 @@ public:
 
     std::string serverUrl = "ws://127.0.0.1:7350";
     std::string gameVersion;
+    std::string trustedCaFile;
     float keepAliveSeconds = 30;
     std::vector<RoomListener*> listeners;
 
@@ -212,6 +213,7 @@ RoomClient::~RoomClient() = default;
 
 void RoomClient::SetServerUrl(std::string url) { impl->serverUrl = std::move(url); }
 void RoomClient::SetGameVersion(std::string version) { impl->gameVersion = std::move(version); }
+void RoomClient::SetTrustedCaFile(std::string path) { impl->trustedCaFile = std::move(path); }
 void RoomClient::SetKeepAliveInBackground(float seconds) { impl->keepAliveSeconds = std::max(0.0f, seconds); }
 
 void RoomClient::SetWakeUp(std::function<void()> wakeUp) { impl->inbox.SetWakeUp(std::move(wakeUp)); }

@@ -86,6 +86,10 @@ public:
     // ---- Settings (take effect at the next Connect) ----
     void SetServerUrl(std::string url);        // default ws://127.0.0.1:7350
     void SetGameVersion(std::string version);  // only clients with equal strings meet
+    // A wss:// server's certificate must chain to a certificate authority of the system's store, or to one
+    // in this PEM file (a private authority, a test's own); empty: the system's store only. The host name
+    // of the URL is always checked against the certificate.
+    void SetTrustedCaFile(std::string path);
     // How long the connection is kept while the app is paused (SetApplicationPaused); default 30 s.
     void SetKeepAliveInBackground(float seconds);
 

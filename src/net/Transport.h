@@ -1,7 +1,7 @@
 #pragma once
 
 // The socket side of RoomClient: one thread, one WebSocket at a time. Not part of the public interface;
-// all of Beast stays in Transport.cpp.
+// all of Beast and TLS stays in Transport.cpp.
 
 #include <chrono>
 #include <cstdint>
@@ -60,8 +60,9 @@ public:
     Transport(Inbox& inbox, ServerClock& clock);
     ~Transport();
 
-    // Opens the connection of `generation` (closing any older one) and says hello with `version`.
-    void Open(uint64_t generation, const ServiceUrl& url, const std::string& version);
+    // Opens the connection of `generation` (closing any older one) and says hello with `version`. A wss://
+    // address trusts the system's certificate authorities and those in `caFile` (PEM), when given.
+    void Open(uint64_t generation, const ServiceUrl& url, const std::string& version, const std::string& caFile);
     void Send(uint64_t generation, std::string text);
     void Close(uint64_t generation);
     void SetPaused(bool paused, std::chrono::milliseconds keepAlive);

@@ -147,6 +147,7 @@ void RoomManager::OnCreate() {
     _i = this;
     client = std::make_unique<net::RoomClient>();
     client->SetServerUrl(serverUrl);
+    client->SetTrustedCaFile(serverCaFile);
     client->SetGameVersion(GameVersion());
     client->SetKeepAliveInBackground(aliveInBackground);
     client->AddListener(this);

@@ -43,6 +43,9 @@ class RoomManager : public platform::Component, private net::RoomListener {
     // ---- Settings of the connection ----
     // Where the service is: the app's --server, or the embedded one. Read when the instance is created.
     static inline std::string serverUrl = "ws://127.0.0.1:7350";
+    // For a wss:// service: a PEM file of certificate authorities trusted besides the system's (the app's
+    // --server-ca); empty: the system's only. Read when the instance is created.
+    static inline std::string serverCaFile;
     // Sets the game version string to "<environment>-<matchingVersion>" (the matching version comes from
     // the version file; until it is fetched, the build's MOONFOLD_MATCHING_VERSION).
     static void SetMatchingVersion(const std::string& matchingVersion);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "TlsTestSupport.h"
 #include "net/RoomClient.h"
 #include "net/wire/Codes.h"
 #include "online/RoomManager.h"
@@ -44,10 +45,7 @@ class RoomManagerTest : public ::testing::Test {
         service = std::make_unique<server::Server>(settings);
         service->Start();
         RoomManager::serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
-        app = std::make_unique<AppHarness>(AppHarnessOptions{.moreScreens = [this](platform::Node& frame) {
-            putPiece = &frame.AddChild("PutPiece").Stretch().AddComponent<PutPieceProbe>();
-            friendScreen = &frame.AddChild("FriendMatchMake").Stretch().AddComponent<ProbeView>(V::FriendMatchMake);
-        }});
+        StartApp();
         for (platform::Event<>* event : {&RoomManager::OnJoinRoom, &RoomManager::OnEnteredRoom, &RoomManager::OnRoomFull,
                                          &RoomManager::OnLeaveRoom, &RoomManager::OnDisconnect}) {
             const char* name = event == &RoomManager::OnJoinRoom      ? "join"
@@ -63,9 +61,20 @@ class RoomManagerTest : public ::testing::Test {
         for (auto& [event, id] : handlers) event->Remove(id);
         other.reset();
         app.reset();
+        proxy.reset();
         service->Stop();
         RoomManager::serverUrl = "ws://127.0.0.1:7350";
+        RoomManager::serverCaFile.clear();
         RoomManager::isFriendMatch = false;
+    }
+
+    // The app scene, whose RoomManager connects to RoomManager::serverUrl.
+    void StartApp() {
+        app.reset();
+        app = std::make_unique<AppHarness>(AppHarnessOptions{.moreScreens = [this](platform::Node& frame) {
+            putPiece = &frame.AddChild("PutPiece").Stretch().AddComponent<PutPieceProbe>();
+            friendScreen = &frame.AddChild("FriendMatchMake").Stretch().AddComponent<ProbeView>(V::FriendMatchMake);
+        }});
     }
 
     // Runs frames (polling the other phone too) until `done` holds; false after a long while.
@@ -105,6 +114,7 @@ class RoomManagerTest : public ::testing::Test {
     }
 
     std::unique_ptr<server::Server> service;
+    std::unique_ptr<testing_support::TlsProxy> proxy;
     std::unique_ptr<AppHarness> app;
     std::unique_ptr<OtherPhone> other;
     PutPieceProbe* putPiece = nullptr;
@@ -294,6 +304,27 @@ TEST_F(RoomManagerTest, AServerThatGoesAwayIsADisconnection) {
     EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
     EXPECT_FALSE(RoomManager::IsConnected());
     EXPECT_FALSE(RoomManager::IsConnectedToMaster);
+}
+
+// The app's `--server wss://…`: through a TLS proxy in front of the service, with the test's own authority
+// trusted as `--server-ca` would, the app meets a phone on the plain address.
+TEST_F(RoomManagerTest, AServiceBehindATlsProxyIsReachedOverWss) {
+    testing_support::TestAuthority authority;
+    testing_support::TempFile caFile(authority.CertificatePem());
+    proxy = std::make_unique<testing_support::TlsProxy>(service->Port(), authority.Issue({"DNS:localhost"}));
+    RoomManager::serverUrl = "wss://localhost:" + std::to_string(proxy->Port());
+    RoomManager::serverCaFile = caFile.Path().string();
+    StartApp();
+
+    OtherPhone& phone = ConnectOther();
+    phone.client.CreateRoom("443", 2, false);
+    ASSERT_TRUE(Until([&] { return phone.client.InRoom(); }));
+    ConnectApp();
+    RoomManager::JoinRoom("443");
+    ASSERT_TRUE(Until([] { return RoomManager::InRoom(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"join", "full"}));
+    RoomManager::SetValue("userData2", std::string("{\"name\":\"B\"}"));
+    ASSERT_TRUE(Until([&] { return phone.propertyUpdates > 0; }));
 }
 
 TEST_F(RoomManagerTest, PlayersOfAnotherVersionNeverMeet) {
