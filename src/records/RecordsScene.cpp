@@ -240,6 +240,7 @@ ResultView& BuildResult(Node& screens) {
     Ui::Fill(handle, Colors::Mist, "UI/RoundRect").SetRaycastTarget(false);
     auto& bar = track.AddComponent<platform::ScrollBar>();
     bar.SetHandle(&handle);
+    bar.SetHidesWhenAllShown(true);
     scroll.SetVerticalBar(&bar);
     view.scrollbar = &bar;
 

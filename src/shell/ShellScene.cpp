@@ -42,6 +42,7 @@ platform::Button& GlyphButton(Node& parent, std::string name, const char* glyph,
     auto& button = node.AddComponent<platform::Button>();
     auto& label = Ui::Stretched(node, "Label").AddComponent<platform::Text>(glyph, size * 0.6f, ink);
     label.SetBold(true);
+    label.SetInkCentred(true);
     return button;
 }
 
@@ -138,16 +139,27 @@ platform::NodeTemplate MakeConfirmTemplate(ConfirmLook look) {
 
 // ---- pages of text ---------------------------------------------------------------------------------
 
-// A vertically scrolled column inside `area`; returns the column that takes the page's blocks.
+// A vertically scrolled column inside `area`, with a slim bar at its right edge while there is more to see
+// than fits; returns the column that takes the page's blocks.
 Node& ScrolledColumn(Node& area) {
     auto& scroll = area.AddComponent<platform::ScrollView>();
     Node& content = area.AddChild("Content");
-    content.SetAnchors({0, 1}, {1, 1}).SetPivot({0.5f, 1}).SetOffsets({0, -10}, {0, 0});
+    content.SetAnchors({0, 1}, {1, 1}).SetPivot({0.5f, 1}).SetOffsets({0, -10}, {-14, 0});
     auto& column = content.AddComponent<platform::VerticalLayout>(22.0f);
     column.SetPadding({8, 8, 8, 24});
     column.SetControlChildSize(true, false);
     column.SetFitContent(true);
     scroll.SetContent(&content);
+
+    Node& track = area.AddChild("Scrollbar");
+    track.SetAnchors({1, 0}, {1, 1}).SetPivot({1, 0.5f}).SetOffsets({-6, 8}, {0, -8});
+    Ui::Fill(track, Colors::Muted.WithAlpha(0.18f), "UI/RoundRect").SetRaycastTarget(false);
+    Node& handle = track.AddChild("Handle");
+    Ui::Fill(handle, Colors::Muted.WithAlpha(0.7f), "UI/RoundRect").SetRaycastTarget(false);
+    auto& bar = track.AddComponent<platform::ScrollBar>();
+    bar.SetHandle(&handle);
+    bar.SetHidesWhenAllShown(true);
+    scroll.SetVerticalBar(&bar);
     return content;
 }
 
@@ -273,7 +285,7 @@ namespace {
 void NightSky(Node& root) {
     const struct {
         float x, y, size, alpha;
-    } stars[] = {{90, -120, 10, 0.9f},  {210, -230, 6, 0.6f},  {640, -360, 8, 0.7f}, {520, -150, 5, 0.5f},
+    } stars[] = {{120, -152, 10, 0.9f},  {210, -230, 6, 0.6f},  {640, -360, 8, 0.7f}, {520, -150, 5, 0.5f},
                  {70, -420, 6, 0.5f},   {690, -520, 5, 0.6f},  {330, -90, 7, 0.8f},  {150, -600, 4, 0.5f},
                  {600, -640, 6, 0.4f},  {40, -760, 5, 0.4f},   {710, -800, 7, 0.5f}, {400, -300, 4, 0.5f}};
     int i = 0;
@@ -356,13 +368,13 @@ TitleView& BuildTitle(Node& screens) {
     computer.node->Place({0.5f, 0.5f}, {0, -375}, {300, 84});
 
     Ui::CaptionButton history =
-        Ui::LocalizedButton(root, "HistoryButton", LocalizeKey::ResultViewTitle, Colors::NightLight, Colors::Mist, 26);
+        Ui::LocalizedButton(root, "HistoryButton", LocalizeKey::ResultViewTitle, Colors::NightLight, Colors::Mist, 23);
     history.node->Place({0.5f, 0}, {-255, 120}, {180, 92});
     Ui::CaptionButton stats =
-        Ui::LocalizedButton(root, "StatsButton", LocalizeKey::SettingViewTitle, Colors::NightLight, Colors::Mist, 26);
+        Ui::LocalizedButton(root, "StatsButton", LocalizeKey::SettingViewTitle, Colors::NightLight, Colors::Mist, 23);
     stats.node->Place({0.5f, 0}, {-55, 120}, {180, 92});
     Ui::CaptionButton help =
-        Ui::LocalizedButton(root, "HelpButton", LocalizeKey::About, Colors::NightLight, Colors::Mist, 26);
+        Ui::LocalizedButton(root, "HelpButton", LocalizeKey::About, Colors::NightLight, Colors::Mist, 23);
     help.node->Place({0.5f, 0}, {145, 120}, {180, 92});
     Node& config = root.AddChild("ConfigButton").Place({0.5f, 0}, {300, 120}, {92, 92});
     Ui::Fill(config, Colors::NightLight, "UI/RoundRect");
@@ -384,7 +396,8 @@ MainView& BuildMain(Node& screens) {
     Node& root = ScreenRoot(screens, "Main");
     auto& view = root.AddComponent<MainView>();
     ScreenTitle(root, "Moonfold");
-    Ui::CaptionButton back = Ui::RoundButton(root, "ToTitleButton", "退室", Colors::NightLight, Colors::Moon, 34);
+    Ui::CaptionButton back = Ui::RoundButton(root, "ToTitleButton", LocalizeData::Choose("退室", "Leave"),
+                                               Colors::NightLight, Colors::Moon, 34);
     back.node->Place({0.5f, 0}, {0, 160}, {360, 100});
     view._toTitleViewButton = back.button;
     return view;

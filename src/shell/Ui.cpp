@@ -1,9 +1,16 @@
 #include "shell/Ui.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Scene.h"
 #include "shell/DataManagerComponent.h"
 
 namespace Ui {
+
+namespace {
+constexpr float CaptionInset = 10;  // keeps a caption clear of a button's rounded ends
+}  // namespace
 
 platform::Node& Stretched(platform::Node& parent, std::string name, platform::Padding insets) {
     return parent.AddChild(std::move(name)).Stretch(insets);
@@ -35,8 +42,10 @@ CaptionButton RoundButton(platform::Node& parent, std::string name, std::string 
     parts.node = &parent.AddChild(std::move(name));
     Fill(*parts.node, face, "UI/RoundRect");
     parts.button = &parts.node->AddComponent<platform::Button>();
-    parts.label = &Stretched(*parts.node, "Label").AddComponent<platform::Text>(std::move(caption), fontSize, textColor);
+    platform::Node& label = Stretched(*parts.node, "Label", {CaptionInset, CaptionInset, 0, 0});
+    parts.label = &label.AddComponent<platform::Text>(std::move(caption), fontSize, textColor);
     parts.label->SetBold(true);
+    label.AddComponent<FitOneLine>(fontSize);
     return parts;
 }
 
@@ -46,6 +55,21 @@ CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::L
         RoundButton(parent, std::move(name), DataManagerComponent::Texts().GetText(key), face, textColor, fontSize);
     parts.label->GetNode().AddComponent<LocalizeText>(key);
     return parts;
+}
+
+void FitOneLine::OnLayout() {
+    auto* text = GetComponent<platform::Text>();
+    if (!text || !GetScene().HasServices()) return;
+    const float width = GetNode().Size().x;
+    if (text->GetText() == measuredText && width == measuredWidth) return;
+    measuredText = text->GetText();
+    measuredWidth = width;
+    text->SetFontSize(fontSize);
+    const std::string plain = text->PlainText();
+    if (width <= 0 || plain.find('\n') != std::string::npos) return;
+    // A little to spare: at another pixel scale the glyphs round to slightly different widths.
+    const float room = width * 0.96f, needed = text->MeasureLine(plain);
+    if (needed > room) text->SetFontSize(std::max(fontSize * 0.6f, std::floor(fontSize * room / needed * 2) / 2));
 }
 
 void FitTextHeight::OnLayout() {

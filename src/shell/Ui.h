@@ -40,7 +40,8 @@ platform::Text& LocalizedLabel(platform::Node& parent, std::string name, Const::
                                platform::Color color,
                                platform::Alignment alignment = platform::Alignment::MiddleCenter);
 
-// A rounded button with a caption; the caption is the child "Label".
+// A rounded button with a caption; the caption is the child "Label", kept on one line inside the button's
+// rounded ends (FitOneLine).
 struct CaptionButton {
     platform::Node* node = nullptr;
     platform::Button* button = nullptr;
@@ -51,6 +52,21 @@ CaptionButton RoundButton(platform::Node& parent, std::string name, std::string 
 // The same with a caption from the text table.
 CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::LocalizeKey key, platform::Color face,
                               platform::Color textColor, float fontSize = 34);
+
+// Keeps its label on one line within the node's width: a text too wide for the size it was given is drawn
+// smaller (down to 60 percent) instead of running into the edges or onto a second line.
+class FitOneLine : public platform::Component {
+  public:
+    explicit FitOneLine(float size) : fontSize(size) {}
+    float fontSize;  // the size the text has when it fits
+
+  protected:
+    void OnLayout() override;
+
+  private:
+    std::string measuredText;
+    float measuredWidth = -1;
+};
 
 // Keeps its node as high as its label's text at the node's width (for text in scrolled pages).
 class FitTextHeight : public platform::Component {

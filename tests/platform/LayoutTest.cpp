@@ -131,6 +131,25 @@ TEST_F(ScrollFixture, TheBarValueScrollsAndShrinkingContentStaysInBounds) {
     EXPECT_EQ(scene.HitTest({375, 667 + 190}), &content->Child(0));
 }
 
+TEST_F(ScrollFixture, ABarThatHidesWhenAllIsShownComesBackWhenThereIsMoreToSee) {
+    Node& track = bar->GetNode();
+    EXPECT_TRUE(track.ActiveInHierarchy());
+    bar->SetHidesWhenAllShown(true);
+    EXPECT_TRUE(track.ActiveInHierarchy());  // ten rows of 100 in 400: more to see
+
+    for (int i = 9; i >= 3; --i) content->Child(static_cast<std::size_t>(i)).Destroy();
+    scene.Update(1.f / 60);
+    scene.Update(1.f / 60);
+    EXPECT_FALSE(track.ActiveInHierarchy()) << "three rows fit";
+
+    scene.Build([&] {
+        for (int i = 0; i < 2; ++i) content->AddChild("More" + std::to_string(i)).SetSizeDelta({300, 100});
+    });
+    scene.Update(1.f / 60);
+    EXPECT_TRUE(track.ActiveInHierarchy()) << "five rows do not";
+    EXPECT_FLOAT_EQ(bar->HandleSize(), 400.f / 500);
+}
+
 TEST_F(ScrollFixture, ATapOnARowIsNotADrag) {
     const Vec2 before = content->Position();
     scene.GetInput().PointerDown({375, 667});

@@ -13,6 +13,7 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/widgets/Image.h"
+#include "platform/widgets/Text.h"
 
 namespace platform {
 namespace {
@@ -103,6 +104,31 @@ TEST(Render, APartlyFilledSlicedPictureKeepsItsCornersAndIsCutStraight) {
         ASSERT_TRUE(canvas.IsRed(x, 537)) << "bottom edge missing at x " << x;
     }
     for (int x = 182; x < 500; x += 7) ASSERT_FALSE(canvas.IsRed(x, 520)) << "drawn past the cut at x " << x;
+}
+
+// Marks such as "‹" sit low in their line box and beside their advance: an ink-centred label puts what the
+// glyph covers in the middle of its rectangle.
+TEST(Render, AnInkCentredMarkSitsInTheMiddleOfItsRectangle) {
+    for (const char* mark : {"‹", "›", "×", "?", "▶"}) {
+        Harness app([mark](Scene& scene) {
+            Node& node = scene.Root().AddChild("Mark").Place({0, 1}, {200, -200}, {88, 88});
+            node.AddComponent<Text>(mark, 53, Red).SetInkCentred(true);
+        });
+        Canvas canvas(app);
+        int minX = 1000, minY = 1000, maxX = -1, maxY = -1;
+        for (int y = 100; y < 300; ++y) {
+            for (int x = 100; x < 300; ++x) {
+                if (!canvas.IsRed(x, y)) continue;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+        ASSERT_GE(maxX, minX) << mark << " drew nothing";
+        EXPECT_NEAR((minX + maxX + 1) / 2.0, 200, 1.5) << mark;
+        EXPECT_NEAR((minY + maxY + 1) / 2.0, 200, 1.5) << mark;
+    }
 }
 
 // A sliced picture narrower and lower than its borders shrinks its corners alike: it stays as symmetric as

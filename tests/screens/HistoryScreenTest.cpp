@@ -50,6 +50,7 @@ TEST(HistoryScreen, WithNoSavedGamesTheListIsEmpty) {
     OpenHistory(app);
     EXPECT_TRUE(app->IsShown(History));
     EXPECT_TRUE(Rows(app).empty());
+    EXPECT_FALSE(app->IsShown(History + "/Scrollbar")) << "nothing to scroll";
 }
 
 TEST(HistoryScreen, ARowShowsTheOpponentAsHeWasWhenTheGameStarted) {
@@ -76,6 +77,7 @@ TEST(HistoryScreen, ListsTheTenGamesNewestFirstAndDropsTheOldestAfterAnEleventh)
     std::vector<std::string> expected;
     for (int i = 10; i >= 1; --i) expected.push_back("game" + std::to_string(i));
     EXPECT_EQ(RowNames(app), expected);
+    EXPECT_TRUE(app->IsShown(History + "/Scrollbar")) << "ten rows do not fit";
 
     // An eleventh game finishes; the next visit lists it on top and the first game is gone.
     app->Tap(History + "/TitleButton");

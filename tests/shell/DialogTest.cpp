@@ -242,6 +242,24 @@ TEST(DialogPiecesTest, ThePieceHelpShowsEveryPieceWithItsPictureAndText) {
     }
 }
 
+// A page with more text than fits shows a scroll bar beside it; a page that fits shows none.
+TEST(DialogPiecesTest, LongPagesShowTheirScrollBarAndShortOnesDoNot) {
+    for (const char* language : {"ja", "en"}) {
+        AppHarness app({.language = language});
+        ModalManager::OpenTermsOfService();
+        ModalManager::OpenPieceHelp();
+        ModalManager::OpenHelp();
+        app.Settle();
+        EXPECT_TRUE(app->IsShown("Modals/TermsOfServiceModal/Panel/Page/Scrollbar")) << language;
+        EXPECT_TRUE(app->IsShown("Modals/PieceHelpModal/Panel/Page/Scrollbar")) << language;
+        const std::string help = "Modals/HelpModal/Panel/Page/";
+        EXPECT_FALSE(app->IsShown(help + "About/Scrollbar")) << language;
+        app->Tap("Modals/HelpModal/Panel/NextButton");
+        app.Settle();
+        EXPECT_TRUE(app->IsShown(help + "Pieces/Scrollbar")) << language;
+    }
+}
+
 TEST(DialogPiecesTest, TheBusyIndicatorTurnsUntilClosed) {
     AppHarness app;
     SimpleModal* busy = ModalManager::OpenLoading();

@@ -267,4 +267,22 @@ TEST(TitleTest, TheSurrenderControlAsksAndOnlyAcceptSurrenders) {
     EXPECT_EQ(ingame->surrenders, 1);
 }
 
+// Every caption of the title stays on one line and clear of its button's rounded ends (ten units a side), in
+// both languages; a caption too long for its size is drawn smaller.
+TEST(TitleTest, EveryCaptionFitsItsButtonOnOneLine) {
+    for (const char* language : {"ja", "en"}) {
+        AppHarness app({.language = language});
+        app.Settle();
+        for (const char* button : {"RandomMatchButton", "FriendMatchButton", "ComputerButton", "HistoryButton",
+                                   "StatsButton", "HelpButton"}) {
+            const std::string path = std::string(TitleButtons) + button;
+            auto* label = app->Find(path + "/Label").GetComponent<platform::Text>();
+            ASSERT_NE(label, nullptr) << path;
+            EXPECT_EQ(label->LaidOutLines().size(), 1u) << language << " " << button;
+            EXPECT_LE(label->MeasureLine(label->PlainText()) + 20, app->Find(path).Size().x)
+                << language << " " << button << ": \"" << label->PlainText() << "\"";
+        }
+    }
+}
+
 }  // namespace

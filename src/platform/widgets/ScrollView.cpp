@@ -202,7 +202,13 @@ void ScrollBar::SetHandle(Node* handle) {
     PlaceHandle();
 }
 
+void ScrollBar::SetHidesWhenAllShown(bool hides) {
+    hidesWhenAllShown_ = hides;
+    PlaceHandle();
+}
+
 void ScrollBar::PlaceHandle() {
+    if (hidesWhenAllShown_) GetNode().SetActive(size_ < 1);
     Node* handle = handle_.Get();
     if (!handle) return;
     const float top = 1 - value_ * (1 - size_);

@@ -82,6 +82,10 @@ class ScrollBar : public Component {
     void SetHandleSize(float size);
     Node* Handle() const { return handle_.Get(); }
     void SetHandle(Node* handle);
+    // With nothing to scroll (the whole content visible) the bar's node is set inactive, so that a full-length
+    // handle does not suggest that there is more.
+    bool HidesWhenAllShown() const { return hidesWhenAllShown_; }
+    void SetHidesWhenAllShown(bool hides);
 
   protected:
     void OnCreate() override;
@@ -91,6 +95,7 @@ class ScrollBar : public Component {
 
     float value_ = 0;
     float size_ = 1;
+    bool hidesWhenAllShown_ = false;
     Ref<Node> handle_;
 };
 

@@ -288,6 +288,12 @@ void Text::SetWrap(bool wrap) {
     Changed();
 }
 
+void Text::SetInkCentred(bool centred) {
+    if (centred == inkCentred_) return;
+    inkCentred_ = centred;
+    Changed();
+}
+
 void Text::SetLineSpacing(float factor) {
     if (factor == lineSpacing_) return;
     lineSpacing_ = factor;
@@ -372,6 +378,26 @@ void Text::Rasterise(Renderer& renderer, float widthUnits) {
         }
         top += line.height;
     }
+    textureSize_ = Vec2{static_cast<float>(layout.width), static_cast<float>(layout.height)} / scale;
+    inkCentre_ = textureSize_ * 0.5f;
+    if (inkCentred_) {
+        int minX = canvas->w, minY = canvas->h, maxX = -1, maxY = -1;
+        for (int y = 0; y < canvas->h; ++y) {
+            const auto* row =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch);
+            for (int x = 0; x < canvas->w; ++x) {
+                if ((row[x] >> 24) < 32) continue;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+        if (maxX >= minX) {
+            inkCentre_ = {static_cast<float>(minX + maxX + 1) / 2 / scale,
+                          textureSize_.y - static_cast<float>(minY + maxY + 1) / 2 / scale};
+        }
+    }
     texture_ = CreateTexture(renderer.Sdl(), canvas);
     if (GetComponent<Outline>()) {
         // The outline copies use the glyphs' coverage only.
@@ -382,7 +408,6 @@ void Text::Rasterise(Renderer& renderer, float widthUnits) {
         mask_ = CreateTexture(renderer.Sdl(), canvas);
     }
     SDL_FreeSurface(canvas);
-    textureSize_ = Vec2{static_cast<float>(layout.width), static_cast<float>(layout.height)} / scale;
 }
 
 void Text::DrawGraphic(Renderer& renderer, Vec2 offset, Color color, bool outline) {
@@ -396,8 +421,9 @@ void Text::DrawGraphic(Renderer& renderer, Vec2 offset, Color color, bool outlin
     if (!texture) return;
 
     const Vec2 factor = AlignmentFactor(alignment_);
-    const Vec2 lower{rect.min.x + (rect.Width() - textureSize_.x) * factor.x,
-                     rect.min.y + (rect.Height() - textureSize_.y) * factor.y};
+    const Vec2 lower = inkCentred_ ? rect.Center() - inkCentre_
+                                   : Vec2{rect.min.x + (rect.Width() - textureSize_.x) * factor.x,
+                                          rect.min.y + (rect.Height() - textureSize_.y) * factor.y};
     textBounds_ = {lower, lower + textureSize_};
     const Rect target{lower + offset, lower + textureSize_ + offset};
     // The glyphs carry their colours; the tint and the alpha apply on top.

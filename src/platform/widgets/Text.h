@@ -37,6 +37,10 @@ class Text : public Graphic {
     void SetWrap(bool wrap);
     float LineSpacing() const { return lineSpacing_; }
     void SetLineSpacing(float factor);
+    // Centres what the glyphs cover, not their line box, in the rectangle (whatever the alignment): a lone
+    // mark such as "‹" sits low in its line and beside its advance.
+    bool InkCentred() const { return inkCentred_; }
+    void SetInkCentred(bool centred);
 
     // The styled runs the text consists of.
     std::vector<TextRun> Runs() const;
@@ -69,6 +73,7 @@ class Text : public Graphic {
     bool richText_ = true;
     bool wrap_ = true;
     float lineSpacing_ = 1;
+    bool inkCentred_ = false;
 
     bool stale_ = true;
     float rasterWidth_ = -1;
@@ -77,6 +82,7 @@ class Text : public Graphic {
     SDL_Texture* mask_ = nullptr;  // white copy for outlines
     Vec2 textureSize_;             // layout units
     Rect textBounds_;
+    Vec2 inkCentre_;  // layout units from the texture's lower-left corner
     int rasterCount_ = 0;
     float lastScale_ = 1;
 };
