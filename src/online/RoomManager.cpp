@@ -133,7 +133,7 @@ void RoomManager::Disconnect() {
 }
 
 void RoomManager::OnApplicationPause(bool paused) {
-    if (net::RoomClient* client = Client()) client->SetApplicationPaused(paused);
+    if (client) client->SetApplicationPaused(paused);
 }
 
 // ---- The instance ----

@@ -77,13 +77,13 @@ class RoomManager : public platform::Component, private net::RoomListener {
     static std::optional<net::PropertyValue> GetValue(const std::string& key);
     static void LeaveRoom();
     static void Disconnect();
-    // The app went to or came back from the background: the connection lives aliveInBackground seconds.
-    static void OnApplicationPause(bool paused);
 
   protected:
     void OnCreate() override;
     void OnUpdate(float dt) override;
     void OnDestroy() override;
+    // The app went to or came back from the background: the connection lives aliveInBackground seconds.
+    void OnApplicationPause(bool paused) override;
 
   private:
     // Notices of the service.

@@ -53,7 +53,9 @@ class WaitHandle {
 //   OnStart       once, before its first OnUpdate;
 //   OnUpdate      every frame while it is active and enabled;
 //   OnActivated / OnDeactivated   whenever it becomes active-and-enabled, or stops being so;
-//   OnDestroy     once, at the end of the frame in which it (or its node) was destroyed.
+//   OnDestroy     once, at the end of the frame in which it (or its node) was destroyed;
+//   OnApplicationPause   when the app goes to the background (true: a phone's app switched away, a desktop
+//                 window minimised) and when it comes back (false), while the component is active.
 // Input calls return true when the component handled the event; unhandled events go to the node's parent.
 class Component {
   public:
@@ -102,6 +104,7 @@ class Component {
     virtual void OnDestroy() {}
     virtual void OnActivated() {}
     virtual void OnDeactivated() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
 
     // Input. A hit target takes part in hit testing with its node's rectangle.
     virtual bool IsHitTarget() const { return false; }

@@ -262,9 +262,20 @@ void Runtime::HandleEvent(const SDL_Event& e) {
                     break;
             }
             break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            scene_->SetApplicationPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            scene_->SetApplicationPaused(false);
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.CancelPress();
+            // A minimised desktop window is the desktop's background.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) scene_->SetApplicationPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                scene_->SetApplicationPaused(false);
+            }
             scene_->MarkDirty();
             break;
         case SDL_RENDER_TARGETS_RESET:

@@ -54,6 +54,8 @@ struct RuntimeOptions {
 //
 // A frame: events, the main queue, the scene's update, then a draw if anything visible changed. When nothing
 // is animating the windowed loop sleeps in SDL_WaitEventTimeout until input arrives or a timed wait is due.
+// The app going to the background and back (SDL_APP_WILLENTERBACKGROUND / SDL_APP_DIDENTERFOREGROUND, or
+// a desktop window minimised and restored) reaches the scene's components as OnApplicationPause.
 class Runtime {
   public:
     explicit Runtime(RuntimeOptions options);

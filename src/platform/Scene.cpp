@@ -145,6 +145,17 @@ void Scene::CollectActive(Node& node, std::vector<Component*>& out) {
     for (auto& child : node.children_) CollectActive(*child, out);
 }
 
+void Scene::SetApplicationPaused(bool paused) {
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
+    // Plain pointers, as in a frame: a component destroyed by one of these calls goes at the frame's end.
+    std::vector<Component*> active;
+    CollectActive(*root_, active);
+    for (Component* c : active) {
+        if (c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+    }
+}
+
 void Scene::Update(float dt) {
     FlushCreate();
     ++frameCount_;

@@ -70,6 +70,11 @@ class Scene {
     // Seconds until the earliest timed wait is due, if any wait is pending.
     std::optional<double> NextWaitIn() const;
 
+    // The app went to the background or came back: every active component hears of each change once
+    // (OnApplicationPause), at once, in hierarchy order. Repeating the current state does nothing.
+    void SetApplicationPaused(bool paused);
+    bool IsApplicationPaused() const { return applicationPaused_; }
+
     Vec2 CanvasSize() const { return canvasSize_; }
     void SetCanvasSize(Vec2 size);
     // The rectangle of the root node in canvas coordinates.
@@ -111,6 +116,7 @@ class Scene {
     bool flushingCreate_ = false;
     bool tearingDown_ = false;
     bool dirty_ = true;
+    bool applicationPaused_ = false;
     double time_ = 0;
     float deltaTime_ = 0;
     std::uint64_t frameCount_ = 0;

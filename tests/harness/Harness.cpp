@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -160,6 +162,11 @@ void Harness::Compose(std::string_view text) {
 void Harness::PressKey(Input::Key key) {
     GetScene().GetInput().KeyPressed(key);
     Frames(1);
+}
+
+void Harness::PushEvent(const SDL_Event& event) {
+    SDL_Event copy = event;
+    if (SDL_PushEvent(&copy) < 0) throw std::runtime_error(std::string("harness: SDL_PushEvent: ") + SDL_GetError());
 }
 
 int Harness::Frames(int count) {

@@ -62,6 +62,9 @@ class Harness {
     // An IME composition (uncommitted text) on the focused field.
     void Compose(std::string_view text);
     void PressKey(Input::Key key);
+    // Queues an SDL event for the next frame, as SDL would deliver it (SDL_APP_WILLENTERBACKGROUND, a window
+    // event, ...).
+    void PushEvent(const SDL_Event& event);
 
     // --- time ------------------------------------------------------------------------------------------
     // Runs frames of the fixed step; returns how many of them drew.

@@ -2,6 +2,7 @@
 // The other phone is a bare RoomClient. Scene time runs in fixed steps; the network runs in real time, so
 // every wait for the service sleeps a little each frame and gives up only after a long while.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -65,6 +66,7 @@ class RoomManagerTest : public ::testing::Test {
         service->Stop();
         RoomManager::serverUrl = "ws://127.0.0.1:7350";
         RoomManager::serverCaFile.clear();
+        RoomManager::aliveInBackground = 30;
         RoomManager::isFriendMatch = false;
     }
 
@@ -304,6 +306,40 @@ TEST_F(RoomManagerTest, AServerThatGoesAwayIsADisconnection) {
     EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
     EXPECT_FALSE(RoomManager::IsConnected());
     EXPECT_FALSE(RoomManager::IsConnectedToMaster);
+}
+
+void SendAppEvent(AppHarness& app, Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    app->PushEvent(event);
+}
+
+// The engine tells the room manager when the app goes to the background: the connection outlives a short
+// absence and ends after aliveInBackground.
+TEST_F(RoomManagerTest, TheBackgroundEndsTheConnectionAfterAliveInBackground) {
+    RoomManager::aliveInBackground = 0.2f;
+    StartApp();
+    ConnectApp();
+    RoomManager::JoinRandomRoom();
+    ASSERT_TRUE(Until([] { return RoomManager::InRoom(); }));
+    events.clear();
+    SendAppEvent(*app, SDL_APP_WILLENTERBACKGROUND);
+    ASSERT_TRUE(Until([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"leave", "disconnect"}));
+    EXPECT_FALSE(RoomManager::IsConnected());
+}
+
+TEST_F(RoomManagerTest, ComingBackBeforeAliveInBackgroundKeepsTheConnection) {
+    RoomManager::aliveInBackground = 2;
+    StartApp();
+    ConnectApp();
+    SendAppEvent(*app, SDL_APP_WILLENTERBACKGROUND);
+    SendAppEvent(*app, SDL_APP_DIDENTERFOREGROUND);
+    // Well past the keep-alive time, in real time: the socket thread's clock was stopped.
+    const auto past = std::chrono::steady_clock::now() + 3s;
+    ASSERT_TRUE(Until([&] { return std::chrono::steady_clock::now() >= past; }));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(RoomManager::IsConnectedAndReady());
 }
 
 // The app's `--server wss://…`: through a TLS proxy in front of the service, with the test's own authority

@@ -1,4 +1,6 @@
-// The frame loop draws only when something changed, and text is rasterised once per change.
+// The frame loop draws only when something changed, and text is rasterised once per change; the app going to
+// the background and back reaches the active components.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "Harness.h"
@@ -127,6 +129,74 @@ TEST_F(FrameLoop, EveryWrappedLineFitsItsWidthAsItIsDrawn) {
         }
     }
     EXPECT_GT(lines, 1000);  // the table really wrapped
+}
+
+// Writes down every pause notice it hears, with its node's name.
+struct PauseRecorder : Component {
+    explicit PauseRecorder(std::vector<std::string>& heardBy) : heard(heardBy) {}
+    void OnApplicationPause(bool paused) override {
+        heard.push_back(GetNode().Name() + (paused ? " paused" : " resumed"));
+    }
+    std::vector<std::string>& heard;
+};
+
+SDL_Event AppEvent(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+SDL_Event WindowEvent(SDL_WindowEventID what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+struct PauseCase {
+    const char* name;
+    std::vector<SDL_Event> events;  // delivered one frame apart
+    std::vector<std::string> heard;
+};
+
+class ApplicationPause : public ::testing::TestWithParam<PauseCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ApplicationPause,
+    ::testing::Values(
+        PauseCase{"APhoneAppSwitchedAwayAndBack",
+                  {AppEvent(SDL_APP_WILLENTERBACKGROUND), AppEvent(SDL_APP_DIDENTERBACKGROUND),
+                   AppEvent(SDL_APP_WILLENTERFOREGROUND), AppEvent(SDL_APP_DIDENTERFOREGROUND)},
+                  {"Manager paused", "Manager resumed"}},
+        PauseCase{"AWindowMinimisedAndRestored",
+                  {WindowEvent(SDL_WINDOWEVENT_MINIMIZED), WindowEvent(SDL_WINDOWEVENT_RESTORED)},
+                  {"Manager paused", "Manager resumed"}},
+        PauseCase{"AMinimisedWindowMaximised",
+                  {WindowEvent(SDL_WINDOWEVENT_MINIMIZED), WindowEvent(SDL_WINDOWEVENT_MAXIMIZED)},
+                  {"Manager paused", "Manager resumed"}},
+        PauseCase{"EachChangeIsToldOnce",
+                  {AppEvent(SDL_APP_WILLENTERBACKGROUND), WindowEvent(SDL_WINDOWEVENT_MINIMIZED),
+                   WindowEvent(SDL_WINDOWEVENT_RESTORED), AppEvent(SDL_APP_DIDENTERFOREGROUND)},
+                  {"Manager paused", "Manager resumed"}},
+        PauseCase{"ARestoreWithoutAPauseIsNoNews",
+                  {WindowEvent(SDL_WINDOWEVENT_RESTORED), WindowEvent(SDL_WINDOWEVENT_MAXIMIZED)},
+                  {}}),
+    [](const ::testing::TestParamInfo<PauseCase>& param) { return std::string(param.param.name); });
+
+TEST_P(ApplicationPause, ReachesTheActiveComponentsOncePerChange) {
+    std::vector<std::string> heard;
+    Harness app([&heard](Scene& scene) {
+        scene.Root().AddChild("Manager").AddComponent<PauseRecorder>(heard);
+        scene.Root().AddChild("Hidden").SetActive(false).AddComponent<PauseRecorder>(heard);
+        scene.Root().AddChild("Switched").AddComponent<PauseRecorder>(heard).SetEnabled(false);
+    });
+    app.Frames(1);
+    for (const SDL_Event& event : GetParam().events) {
+        app.PushEvent(event);
+        app.Frames(1);
+    }
+    EXPECT_EQ(heard, GetParam().heard);
+    EXPECT_EQ(app.GetScene().IsApplicationPaused(), !heard.empty() && heard.back().ends_with("paused"));
 }
 
 }  // namespace
