@@ -3,9 +3,6 @@
 // the upgrade; after it the session frames its own messages (Frames.h) on the bare socket, so that a turn of
 // the I/O thread costs one read per readable connection and one gathered write per connection written to.
 
-#include <sys/socket.h>
-#include <sys/uio.h>
-
 #include <algorithm>
 #include <array>
 #include <boost/asio/post.hpp>
@@ -15,8 +12,6 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <optional>
-#include <cerrno>
-#include <iterator>
 #include <span>
 #include <spdlog/spdlog.h>
 
@@ -108,9 +103,8 @@ CloseCause CauseOfError(const boost::system::error_code& ec) {
 class WebSocketSession;
 
 // What the sessions of one I/O thread share: a read buffer, the end of a turn (what the turn queued for a
-// client leaves in one write when it ends, and what it sends to clients of other threads goes to each of
-// those threads in one handler) and a sweep that pings quiet clients and drops silent ones, in place of a
-// timer per connection re-armed on every message.
+// client leaves in one write when it ends) and a sweep that pings quiet clients and drops silent ones, in
+// place of a timer per connection re-armed on every message.
 class SessionThread final : public asio::execution_context::service {
 public:
     static inline asio::execution_context::id id;
@@ -121,15 +115,9 @@ public:
     // Handlers that may queue writes run inside a Turn; its end flushes every connection written to.
     class Turn {
     public:
-        explicit Turn(SessionThread& sessionThread) : thread(sessionThread) {
-            if (thread.depth++ == 0) current = &thread;
-        }
+        explicit Turn(SessionThread& sessionThread) : thread(sessionThread) { ++thread.depth; }
         ~Turn() {
-            if (--thread.depth == 0) {
-                thread.FlushDirty();
-                thread.PostForwarded();
-                current = nullptr;
-            }
+            if (--thread.depth == 0) thread.FlushDirty();
         }
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
@@ -140,16 +128,6 @@ public:
 
     bool InTurn() const { return depth > 0; }
     void MarkDirty(std::shared_ptr<WebSocketSession> session) { dirty.push_back(std::move(session)); }
-
-    // The thread whose turn runs here, if any.
-    static SessionThread* Current() { return current; }
-
-    // Queues `text` for a session of another thread; it is handed over when this turn ends.
-    void Forward(SessionThread& to, std::shared_ptr<WebSocketSession> session, SharedText text) {
-        auto batch = std::find_if(forwarded.begin(), forwarded.end(), [&](const auto& b) { return b.to == &to; });
-        if (batch == forwarded.end()) batch = forwarded.insert(forwarded.end(), Batch{&to, {}});
-        batch->items.emplace_back(std::move(session), std::move(text));
-    }
     std::span<char> ReadBuffer() { return readBuffer; }
 
     // Sweeps `session` every `period` until it has ended.
@@ -165,16 +143,9 @@ private:
         sessions.clear();
         dirty.clear();
         flushing.clear();
-        forwarded.clear();
     }
 
-    struct Batch {
-        SessionThread* to;
-        std::vector<std::pair<std::shared_ptr<WebSocketSession>, SharedText>> items;
-    };
-
     void FlushDirty();
-    void PostForwarded();
     void Sweep();
 
     void ArmSweep() {
@@ -190,11 +161,8 @@ private:
         });
     }
 
-    static inline thread_local SessionThread* current = nullptr;
-
     asio::io_context& io;
     int depth = 0;
-    std::vector<Batch> forwarded;  // by the thread they go to
     std::vector<std::shared_ptr<WebSocketSession>> dirty;
     std::vector<std::shared_ptr<WebSocketSession>> flushing;
     std::vector<std::weak_ptr<WebSocketSession>> sessions;
@@ -255,23 +223,14 @@ public:
     }
 
     void Deliver(const SharedText& text) override {
-        if (socket.get_executor().running_in_this_thread()) return Enqueue(text);
-        if (SessionThread* from = SessionThread::Current()) return from->Forward(thread, shared_from_this(), text);
-        asio::post(socket.get_executor(), [self = shared_from_this(), text] {
-            SessionThread::Turn turn(self->thread);
-            self->Enqueue(text);
-        });
-    }
-
-    // Queues a message for this client; on its own thread only.
-    void Enqueue(const SharedText& text) {
-        if (closing || ended) return;
-        if (queuedBytes + text->size() > shared->settings.maxSendQueueBytes) {
-            return Close(CloseCode::PolicyViolation, "client too slow: send queue full", CloseCause::SlowReader);
+        if (socket.get_executor().running_in_this_thread()) {
+            Enqueue(text);
+        } else {
+            asio::post(socket.get_executor(), [self = shared_from_this(), text] {
+                SessionThread::Turn turn(self->thread);
+                self->Enqueue(text);
+            });
         }
-        Push(Opcode::Text, text);
-        queuedBytes += text->size();
-        RequestFlush();
     }
 
     void Shutdown() override {
@@ -280,7 +239,6 @@ public:
                 beast::get_lowest_layer(*self->handshake).close();  // the upgrade ends with an error
                 return;
             }
-            SessionThread::Turn turn(self->thread);
             self->Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         });
     }
@@ -310,32 +268,27 @@ public:
     void Flush() {
         dirty = false;
         while (!ended && !waitingWritable && !queue.empty()) {
-            iovec buffers[64];  // plain iovecs: sendmsg directly, nothing to initialise first
+            std::array<asio::const_buffer, 64> buffers;
             size_t count = 0;
             size_t offered = 0;
             size_t skip = sentOfFront;
             for (const Outgoing& item : queue) {
-                if (count + 2 > std::size(buffers)) break;
+                if (count + 2 > buffers.size()) break;
                 auto add = [&](const void* data, size_t size) {
                     const size_t cut = std::min(skip, size);
                     skip -= cut;
                     if (size > cut) {
-                        buffers[count++] = iovec{const_cast<char*>(static_cast<const char*>(data)) + cut, size - cut};
+                        buffers[count++] = asio::const_buffer(static_cast<const char*>(data) + cut, size - cut);
                         offered += size - cut;
                     }
                 };
                 add(item.head, item.headSize);
                 add(item.payload->data(), item.payload->size());
             }
-            msghdr message{};
-            message.msg_iov = buffers;
-            message.msg_iovlen = count;
-            const ssize_t sent = ::sendmsg(socket.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                return End(boost::system::error_code(errno, boost::system::system_category()), "write");
-            }
-            const size_t written = sent < 0 ? 0 : static_cast<size_t>(sent);
+            boost::system::error_code ec;
+            const std::span<const asio::const_buffer> gathered(buffers.data(), count);
+            const size_t written = socket.write_some(gathered, ec);
+            if (ec && ec != asio::error::would_block) return End(ec, "write");
             Written(written);
             if (written < offered) return WaitWritable();
         }
@@ -354,7 +307,6 @@ private:
 
     void OnAccept(beast::error_code ec) {
         if (ec) return End(ec, "handshake");
-        SessionThread::Turn turn(thread);
         socket = beast::get_lowest_layer(*handshake).release_socket();
         handshake.reset();
         boost::system::error_code ignored;
@@ -506,6 +458,16 @@ private:
             d.peer->Deliver(d.text);
         }
         outbox.clear();
+    }
+
+    void Enqueue(const SharedText& text) {
+        if (closing || ended) return;
+        if (queuedBytes + text->size() > shared->settings.maxSendQueueBytes) {
+            return Close(CloseCode::PolicyViolation, "client too slow: send queue full", CloseCause::SlowReader);
+        }
+        Push(Opcode::Text, text);
+        queuedBytes += text->size();
+        RequestFlush();
     }
 
     void QueueControl(Opcode opcode, std::string_view payload) {
@@ -665,18 +627,6 @@ void SessionThread::FlushDirty() {
         flushing.clear();
     }
     --depth;
-}
-
-void SessionThread::PostForwarded() {
-    for (Batch& batch : forwarded) {
-        if (batch.items.empty()) continue;
-        SessionThread* to = batch.to;
-        asio::post(to->io, [to, items = std::move(batch.items)] {
-            Turn turn(*to);
-            for (const auto& [session, text] : items) session->Enqueue(text);
-        });
-        batch.items = {};
-    }
 }
 
 void SessionThread::Sweep() {

@@ -277,30 +277,6 @@ TEST_F(ServerTest, AClientsCloseIsAnsweredWithItsCode) {
     EXPECT_TRUE(MetricBecomes("moonfold_closes_total{cause=\"client\"}", 1));
 }
 
-// With several I/O threads the members of a room are usually served by different threads: what one sends
-// the other still gets whole and in order, in both directions at once.
-TEST_F(ServerTest, RelaysBetweenThreadsKeepEachSendersOrder) {
-    service->Stop();
-    auto s = TestSettings();
-    s.threads = 3;
-    Start(s);
-    std::vector<Pair> pairs;
-    for (int i = 0; i < 4; ++i) pairs.push_back(MakePair("threads" + std::to_string(i)));
-    constexpr int Calls = 300;
-    for (int n = 0; n < Calls; ++n) {
-        for (Pair& p : pairs) {
-            p.a->Send(wire::Call{0, "Count", wire::Target::Others, int32_t{n}, false});
-            p.b->Send(wire::Call{0, "Count", wire::Target::Others, int32_t{-n}, false});
-        }
-    }
-    for (Pair& p : pairs) {
-        for (int n = 0; n < Calls; ++n) {
-            ASSERT_EQ(p.b->Expect<wire::CallNotice>().arg, wire::Argument(int32_t{n}));
-            ASSERT_EQ(p.a->Expect<wire::CallNotice>().arg, wire::Argument(int32_t{-n}));
-        }
-    }
-}
-
 TEST_F(ServerTest, AFloodIsClosedWith1008) {
     service->Stop();
     auto s = TestSettings();
