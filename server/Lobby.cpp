@@ -1,7 +1,6 @@
 #include "server/Lobby.h"
 
 #include <algorithm>
-#include <atomic>
 #include <set>
 
 #include "net/wire/Codes.h"
@@ -27,26 +26,17 @@ wire::Failed Failure(wire::Failed::Operation operation, int32_t code, std::strin
 
 }  // namespace
 
-Lobby::Lobby(LobbyLimits lobbyLimits, uint64_t seed) : limits(lobbyLimits), random(seed) {
-    static std::atomic<uint64_t> lobbies{0};
-    identity = ++lobbies;
-}
-
-Lobby::PeerState* Lobby::StateOf(Peer& peer) {
-    if (peer.lobbyIdentity == identity) return static_cast<PeerState*>(peer.lobbyState);
-    auto it = peers.find(&peer);
-    return it == peers.end() ? nullptr : &it->second;
-}
+Lobby::Lobby(LobbyLimits lobbyLimits, uint64_t seed) : limits(lobbyLimits), random(seed) {}
 
 Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& request, Clock::time_point now,
                       Outbox& out) {
     if (const auto* hello = std::get_if<wire::Hello>(&request)) return Hello(peer, *hello);
 
-    PeerState* found = StateOf(*peer);
-    if (!found) {
+    auto it = peers.find(peer.get());
+    if (it == peers.end()) {
         return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol, "the first message must be hello");
     }
-    PeerState& state = *found;
+    PeerState& state = it->second;
     return std::visit(
         [&](const auto& m) -> Verdict {
             using M = std::decay_t<decltype(m)>;
@@ -84,8 +74,6 @@ void Lobby::Remove(Peer& peer, Outbox& out) {
     if (it == peers.end()) return;
     if (it->second.room) Leave(it->second, out);
     peers.erase(it);
-    peer.lobbyIdentity = 0;
-    peer.lobbyState = nullptr;
 }
 
 Verdict Lobby::Hello(const std::shared_ptr<Peer>& peer, const wire::Hello& hello) {
@@ -100,9 +88,7 @@ Verdict Lobby::Hello(const std::shared_ptr<Peer>& peer, const wire::Hello& hello
     state.peer = peer;
     state.version = hello.version;
     state.address = peer->AddressKey();
-    auto it = peers.emplace(peer.get(), std::move(state)).first;
-    peer->lobbyIdentity = identity;
-    peer->lobbyState = &it->second;  // nodes of the map stay where they are
+    peers.emplace(peer.get(), std::move(state));
     return {};
 }
 

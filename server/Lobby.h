@@ -29,12 +29,6 @@ public:
     virtual void Deliver(const SharedText& text) = 0;
     // Where the connection comes from, for limits that span connections; empty: count it on its own.
     virtual std::string AddressKey() const { return {}; }
-
-private:
-    friend class Lobby;
-    // The lobby's record of this connection, so that each request finds it without a lookup.
-    uint64_t lobbyIdentity = 0;
-    void* lobbyState = nullptr;
 };
 
 struct Delivery {
@@ -139,9 +133,6 @@ private:
     // Counts a failed join of `address` at `now`; false when that is one more than the address may make.
     bool CountAddressFailure(const std::string& address, Clock::time_point now);
 
-    PeerState* StateOf(Peer& peer);
-
-    uint64_t identity;  // which lobby a Peer's record belongs to; moves with `peers`
     LobbyLimits limits;
     std::mt19937_64 random;
     // Failed joins of the last minute, oldest first, and how many of them each address made.

@@ -24,13 +24,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -91,108 +89,49 @@ std::atomic<bool> finished{false};  // the run is over: closing connections is n
 
 class Generator;
 
-// One player. Beast opens the WebSocket; after that the client frames its messages itself on the bare
-// socket (masked, as a client must), so that the generator costs little per message and its own delays do
-// not show up as the service's.
 class Client : public std::enable_shared_from_this<Client> {
 public:
     Client(Generator& owner, asio::io_context& io, ThreadStats& threadStats, int roomIndex, bool isCreator)
-        : generator(owner), socket(io), timer(io), stats(threadStats), room(roomIndex), creator(isCreator) {
-        const uint32_t key = std::random_device{}();
-        std::memcpy(mask, &key, 4);
-    }
+        : generator(owner), ws(io), timer(io), stats(threadStats), room(roomIndex), creator(isCreator) {}
 
     void Start(const tcp::endpoint& endpoint);
     void StartSending(const Window& window);
 
 private:
     void OnMessage(std::string_view text);
-    void Send(std::string_view text, uint8_t opcode = 1) {
-        // The frame goes behind what waits; one write takes everything that waits.
-        pending += static_cast<char>(0x80 | opcode);
-        if (text.size() < 126) {
-            pending += static_cast<char>(0x80 | text.size());
-        } else {
-            pending += static_cast<char>(0x80 | 126);
-            pending += static_cast<char>(text.size() >> 8);
-            pending += static_cast<char>(text.size() & 0xff);
-        }
-        pending.append(reinterpret_cast<const char*>(mask), 4);
-        for (size_t i = 0; i < text.size(); ++i) pending += static_cast<char>(text[i] ^ mask[i & 3]);
+    void Send(std::string text) {
+        queue.push_back(std::move(text));
         if (!writing) WriteNext();
     }
     void WriteNext() {
         writing = true;
-        std::swap(pending, inFlight);
-        pending.clear();
-        asio::async_write(socket, asio::buffer(inFlight), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws.async_write(asio::buffer(queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->writing = false;
+            self->queue.pop_front();
             if (ec) return self->Fail("write", ec);
-            if (!self->pending.empty()) self->WriteNext();
+            if (!self->queue.empty()) self->WriteNext();
         });
     }
     void Read() {
-        if (received.size() - used < 4096) received.resize(std::max<size_t>(received.size() * 2, 16384));
-        socket.async_read_some(asio::buffer(received.data() + used, received.size() - used),
-                               [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                                   if (ec) {
-                                       if (!finished.load()) self->Fail("read", ec);
-                                       return;
-                                   }
-                                   self->used += bytes;
-                                   if (self->TakeFrames()) self->Read();
-                               });
-    }
-    // Handles the whole frames that have arrived (the service sends them unmasked and unfragmented);
-    // false when the connection is over.
-    bool TakeFrames() {
-        size_t at = 0;
-        while (used - at >= 2) {
-            const auto* h = reinterpret_cast<const uint8_t*>(received.data() + at);
-            const uint8_t opcode = h[0] & 0x0f;
-            uint64_t length = h[1] & 0x7f;
-            size_t header = 2;
-            if (length == 126) {
-                if (used - at < 4) break;
-                length = (uint64_t{h[2]} << 8) | h[3];
-                header = 4;
-            } else if (length == 127) {
-                if (used - at < 10) break;
-                length = 0;
-                for (int i = 0; i < 8; ++i) length = (length << 8) | h[2 + i];
-                header = 10;
+        ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) {
+                if (!finished.load()) self->Fail("read", ec);
+                return;
             }
-            if (used - at < header + length) {
-                if (received.size() < header + length) received.resize(header + length + 4096);
-                break;
-            }
-            const std::string_view payload(received.data() + at + header, length);
-            at += header + length;
-            if (opcode == 1) {
-                OnMessage(payload);
-            } else if (opcode == 9) {
-                Send(payload, 10);  // a keep-alive ping
-            } else if (opcode == 8) {
-                if (!finished.load()) Fail("read", asio::error::eof);
-                return false;
-            }
-        }
-        std::memmove(received.data(), received.data() + at, used - at);
-        used -= at;
-        return true;
+            std::string_view text(static_cast<const char*>(self->buffer.data().data()), self->buffer.size());
+            self->OnMessage(text);
+            self->buffer.consume(self->buffer.size());
+            self->Read();
+        });
     }
     void Tick();
     void Fail(const char* what, beast::error_code ec);
 
     Generator& generator;
-    std::optional<websocket::stream<beast::tcp_stream>> handshake;
-    tcp::socket socket;
+    websocket::stream<beast::tcp_stream> ws;
     asio::steady_timer timer;
-    uint8_t mask[4];
-    std::string pending;   // frames waiting for the write in flight
-    std::string inFlight;
-    std::vector<char> received;
-    size_t used = 0;
+    beast::flat_buffer buffer;
+    std::deque<std::string> queue;
     ThreadStats& stats;
     Window window;
     const int room;
@@ -299,22 +238,20 @@ private:
 };
 
 void Client::Start(const tcp::endpoint& endpoint) {
-    handshake.emplace(socket.get_executor());
-    beast::get_lowest_layer(*handshake).expires_after(30s);
-    beast::get_lowest_layer(*handshake).async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
+    beast::get_lowest_layer(ws).expires_after(30s);
+    beast::get_lowest_layer(ws).async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return self->Fail("connect", ec);
         beast::error_code ignored;
-        beast::get_lowest_layer(*self->handshake).socket().set_option(tcp::no_delay(true), ignored);
-        beast::get_lowest_layer(*self->handshake).expires_never();
+        beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
+        beast::get_lowest_layer(self->ws).expires_never();
+        self->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         const Settings& s = self->generator.settings;
-        self->handshake->async_handshake(
-            s.host + ":" + std::to_string(s.port), s.path, [self](beast::error_code handshakeEc) {
-                if (handshakeEc) return self->Fail("handshake", handshakeEc);
-                self->socket = beast::get_lowest_layer(*self->handshake).release_socket();
-                self->handshake.reset();
-                self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
-                self->Read();
-            });
+        self->ws.async_handshake(s.host + ":" + std::to_string(s.port), s.path, [self](beast::error_code handshakeEc) {
+            if (handshakeEc) return self->Fail("handshake", handshakeEc);
+            self->ws.text(true);
+            self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
+            self->Read();
+        });
     });
 }
 
@@ -385,7 +322,7 @@ void Client::Tick() {
                                R"({"op":"call","object":0,"method":"Relay","target":"others","arg":[%d,%d,%d,%d]})",
                                sequence++, static_cast<int32_t>(t >> 32), static_cast<int32_t>(t & 0xffffffff),
                                measured ? 1 : 0);
-    Send(std::string_view(text, static_cast<size_t>(length)));
+    Send(std::string(text, static_cast<size_t>(length)));
     if (measured) ++stats.measuredSent;
     const auto period = std::chrono::duration<double>(1.0 / generator.settings.rate);
     timer.expires_at(timer.expiry() + std::chrono::duration_cast<Clock::duration>(period));
@@ -783,13 +720,9 @@ int main(int argc, char** argv) {
                      "client failures; a raw TCP echo costs %.2f us of CPU a message\n",
                      static_cast<unsigned long long>(total.sent), static_cast<unsigned long long>(total.received),
                      relayed, static_cast<unsigned long long>(total.failures), echo.echoCpuUsPerMessage.load());
-        const double echoCpu = echo.echoCpuUsPerMessage.load();
-        std::printf("relay_p50_us=%u relay_p99_us=%u tcp_rtt_p50_us=%u lost=%lld cpu_us_per_msg=%.2f "
-                    "tcp_rtt_p99_us=%u echo_cpu_us_per_msg=%.2f cpu_per_msg_over_echo=%.2f\n",
+        std::printf("relay_p50_us=%u relay_p99_us=%u tcp_rtt_p50_us=%u lost=%lld cpu_us_per_msg=%.2f\n",
                     Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(echo.rtts, 0.50),
-                    static_cast<long long>(total.sent) - static_cast<long long>(total.received), cpuPerMessage,
-                    Percentile(echo.rtts, 0.99), echoCpu,
-                    cpuPerMessage > 0 && echoCpu > 0 ? cpuPerMessage / echoCpu : -1.0);
+                    static_cast<long long>(total.sent) - static_cast<long long>(total.received), cpuPerMessage);
         std::fflush(stdout);
         if (total.failures > 0 || failedRooms > 0 || total.sent != total.received) status = 3;
     }

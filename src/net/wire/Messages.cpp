@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -937,45 +936,9 @@ std::string Encode(const Request& request) {
 
 std::string EncodeCallNotice(int32_t sender, int32_t object, std::string_view method, const Argument& arg) {
     const auto* list = std::get_if<std::vector<int32_t>>(&arg);
-    const bool plain = std::all_of(method.begin(), method.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
-    });
-    if (!plain) {
-        return Writer("call").Field("sender").Value(sender).Field("object").Value(object).Field("method")
-            .Value(method).Field("arg").Value(arg).Done();
-    }
-    // Every relayed call is written here: straight into a buffer of the largest size it can take.
-    // 53 bytes of names and punctuation, two numbers of up to 11 characters, the argument.
-    std::string out(96 + method.size() + (list ? 12 * list->size() : 0), '\0');
-    char* p = out.data();
-    char* const end = p + out.size();
-    auto put = [&p](std::string_view piece) {
-        std::memcpy(p, piece.data(), piece.size());
-        p += piece.size();
-    };
-    auto number = [&p, end](int32_t value) { p = std::to_chars(p, end, value).ptr; };
-    put(R"({"op":"call","sender":)");
-    number(sender);
-    put(R"(,"object":)");
-    number(object);
-    put(R"(,"method":")");
-    put(method);
-    put(R"(","arg":)");
-    if (list) {
-        *p++ = '[';
-        for (size_t i = 0; i < list->size(); ++i) {
-            if (i) *p++ = ',';
-            number((*list)[i]);
-        }
-        *p++ = ']';
-    } else if (const auto* flag = std::get_if<bool>(&arg)) {
-        put(*flag ? "true" : "false");
-    } else {
-        number(std::get<int32_t>(arg));
-    }
-    *p++ = '}';
-    out.resize(static_cast<size_t>(p - out.data()));
-    return out;
+    Writer w("call", 64 + method.size() + (list ? 12 * list->size() : 12));
+    return w.Field("sender").Value(sender).Field("object").Value(object).Field("method").Value(method)
+        .Field("arg").Value(arg).Done();
 }
 
 std::string Encode(const ServerMessage& message) {
