@@ -166,8 +166,9 @@ std::optional<Json> ReadObject(std::string_view text, Parsed<T>& result, std::st
     return object;
 }
 
-template <class T, class M>
-Parsed<T> Finish(Fields& fields, M message) {
+// The parsed message, or the first problem the reader of its fields met.
+template <class T, class F, class M>
+Parsed<T> Finish(F& fields, M message) {
     Parsed<T> result;
     if (fields.Ok()) {
         result.value = std::move(message);
@@ -420,17 +421,6 @@ private:
     bool finished = false;
 };
 
-template <class T, class M>
-Parsed<T> FinishRaw(RawFields& fields, M message) {
-    Parsed<T> result;
-    if (fields.Ok()) {
-        result.value = std::move(message);
-    } else {
-        result.error = {ParseError::Kind::Invalid, fields.Error()};
-    }
-    return result;
-}
-
 }  // namespace
 
 std::string_view TargetName(Target target) {
@@ -651,14 +641,14 @@ Parsed<Request> BuildRequest(RawFields& f) {
         call.target = f.TargetOf(f.target, "target");
         call.arg = f.Arg(f.arg, "arg");
         call.local = f.Bool(f.local, "local", false);
-        return FinishRaw<Request>(f, std::move(call));
+        return Finish<Request>(f, std::move(call));
     }
-    if (op == "ping") return FinishRaw<Request>(f, Ping{f.UInt32(f.t, "t")});
+    if (op == "ping") return Finish<Request>(f, Ping{f.UInt32(f.t, "t")});
     if (op == "hello") {
         Hello hello;
         hello.version = f.String(f.version, "version");
         hello.t = f.UInt32(f.t, "t");
-        return FinishRaw<Request>(f, std::move(hello));
+        return Finish<Request>(f, std::move(hello));
     }
     if (op == "create") {
         CreateRoom create;
@@ -668,13 +658,13 @@ Parsed<Request> BuildRequest(RawFields& f) {
         create.maxPlayers = f.Int32(f.maxPlayers, "maxPlayers", 2);
         create.visible = f.Bool(f.visible, "visible", true);
         create.open = f.Bool(f.open, "open", true);
-        return FinishRaw<Request>(f, std::move(create));
+        return Finish<Request>(f, std::move(create));
     }
-    if (op == "join") return FinishRaw<Request>(f, JoinRoom{f.String(f.name, "name")});
-    if (op == "joinRandom") return FinishRaw<Request>(f, JoinRandomRoom{});
-    if (op == "leave") return FinishRaw<Request>(f, LeaveRoom{});
-    if (op == "setProperties") return FinishRaw<Request>(f, SetProperties{f.Properties(f.properties, "properties")});
-    if (op == "setOpen") return FinishRaw<Request>(f, SetOpen{f.Bool(f.open, "open")});
+    if (op == "join") return Finish<Request>(f, JoinRoom{f.String(f.name, "name")});
+    if (op == "joinRandom") return Finish<Request>(f, JoinRandomRoom{});
+    if (op == "leave") return Finish<Request>(f, LeaveRoom{});
+    if (op == "setProperties") return Finish<Request>(f, SetProperties{f.Properties(f.properties, "properties")});
+    if (op == "setOpen") return Finish<Request>(f, SetOpen{f.Bool(f.open, "open")});
 
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
     return result;
