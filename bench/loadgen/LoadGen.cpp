@@ -1,9 +1,15 @@
 // moonfold-loadgen: pairs of clients in rooms of two, each relaying "others" calls to its partner through
 // the room service at a steady rate. Prints one line:
 //   relay_p50_us=… relay_p99_us=… tcp_rtt_p50_us=… lost=… cpu_us_per_msg=…
-// relay: send to receipt through the service; tcp_rtt: a raw loopback TCP echo measured during the same
-// window; lost: calls sent in the window that never arrived; cpu: the service's CPU time per relayed
-// message (from its /metrics). Without --server it starts build/server/moonfold-server in a child process.
+// relay: send to receipt through the service, by the monotonic clock, over the calls sent in the measured
+// window; tcp_rtt: a raw loopback TCP echo pinged once a millisecond during the same window (the CPU its
+// echo thread spends per message, the floor this machine sets, goes to standard error); lost: calls sent in
+// the window that never arrived; cpu: the service's own CPU time over the window (process_cpu_seconds_total
+// from its /metrics at the window's two ends) per message it counted as relayed in the window
+// (moonfold_messages_relayed_total) - nothing of the generator is in it. Without --server it starts
+// build/server/moonfold-server in a child process. Figures and how they were taken: docs/operations.md,
+// "Capacity" (one server thread: about 30 µs of CPU a relayed message at 10,000 a second, 1.9 times the raw
+// echo's; 10 µs when saturated at about 100,000 a second).
 //
 // Every client is a descriptor, and one process may hold only so many: the clients are spread over as many
 // generator processes as the descriptor limit asks for. They share the measured window by the system's
