@@ -34,6 +34,7 @@ using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Execut
 using frames::Opcode;
 
 constexpr const char* ServerName = "moonfold-server";
+
 // Keeps the connection gauge right however the connection ends.
 class ConnectionSlot {
 public:
@@ -98,7 +99,6 @@ CloseCause CauseOfError(const boost::system::error_code& ec) {
     }
     return CloseCause::Error;
 }
-
 
 class WebSocketSession;
 
@@ -219,8 +219,10 @@ public:
     void Accept(http::request<http::string_body> request) {
         const ServerSettings& s = shared->settings;
         beast::get_lowest_layer(*handshake).expires_never();  // the handshake timeout takes over
-        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        websocket::stream_base::timeout timeouts{};  // the upgrade only: the session times itself after it
         timeouts.handshake_timeout = s.handshakeTimeout;
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
         ws().set_option(timeouts);
         ws().set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, ServerName); }));
