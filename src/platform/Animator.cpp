@@ -80,9 +80,14 @@ Clip& Clip::AddKey(std::string_view path, Property property, float time, Value v
     return *this;
 }
 
+Clip& Clip::Tween(std::string_view path, Property property, Value from, Value to, float start, float duration,
+                  Ease ease) {
+    AddKey(path, property, start, from);
+    return AddKey(path, property, start + duration, to, ease);
+}
+
 Clip& Clip::Move(std::string_view path, Vec2 from, Vec2 to, float start, float duration, Ease ease) {
-    AddKey(path, Property::Position, start, from);
-    return AddKey(path, Property::Position, start + duration, to, ease);
+    return Tween(path, Property::Position, from, to, start, duration, ease);
 }
 
 Clip& Clip::Scale(std::string_view path, float from, float to, float start, float duration, Ease ease) {
@@ -90,28 +95,23 @@ Clip& Clip::Scale(std::string_view path, float from, float to, float start, floa
 }
 
 Clip& Clip::Scale(std::string_view path, Vec2 from, Vec2 to, float start, float duration, Ease ease) {
-    AddKey(path, Property::Scale, start, from);
-    return AddKey(path, Property::Scale, start + duration, to, ease);
+    return Tween(path, Property::Scale, from, to, start, duration, ease);
 }
 
 Clip& Clip::Rotate(std::string_view path, float from, float to, float start, float duration, Ease ease) {
-    AddKey(path, Property::Rotation, start, from);
-    return AddKey(path, Property::Rotation, start + duration, to, ease);
+    return Tween(path, Property::Rotation, from, to, start, duration, ease);
 }
 
 Clip& Clip::Tint(std::string_view path, Color from, Color to, float start, float duration, Ease ease) {
-    AddKey(path, Property::Color, start, from);
-    return AddKey(path, Property::Color, start + duration, to, ease);
+    return Tween(path, Property::Color, from, to, start, duration, ease);
 }
 
 Clip& Clip::Fade(std::string_view path, float from, float to, float start, float duration, Ease ease) {
-    AddKey(path, Property::Opacity, start, from);
-    return AddKey(path, Property::Opacity, start + duration, to, ease);
+    return Tween(path, Property::Opacity, from, to, start, duration, ease);
 }
 
 Clip& Clip::Fill(std::string_view path, float from, float to, float start, float duration, Ease ease) {
-    AddKey(path, Property::Fill, start, from);
-    return AddKey(path, Property::Fill, start + duration, to, ease);
+    return Tween(path, Property::Fill, from, to, start, duration, ease);
 }
 
 Clip& Clip::SetActive(std::string_view path, bool active, float time) {

@@ -108,6 +108,10 @@ class Clip {
     static Value Sample(const Track& track, float t);
 
   private:
+    // Two keys of one property: `from` at `start`, `to` at `start + duration`.
+    Clip& Tween(std::string_view path, Property property, Value from, Value to, float start, float duration,
+                Ease ease);
+
     float length_ = -1;
     bool loop_ = false;
     std::vector<Track> tracks_;
