@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "base/Event.h"
 #include "platform/widgets/Button.h"
 
 // One piece button of the layout screen's tray. A piece that stands on the board cannot be touched.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "base/Event.h"
 #include "platform/Pictures.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"

@@ -8,7 +8,7 @@
 
 #include "net/RoomClient.h"
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "base/Event.h"
 #include "records/data/SaveKeys.h"
 
 // The one way the game talks to the room service outside the in-game remote calls: connecting, creating and

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "base/Event.h"
 #include "platform/Math.h"
 
 namespace platform {

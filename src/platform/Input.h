@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "base/Event.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/rating/Result.h"
+#include "base/Result.h"
 #include "rules/GameBoard.h"
 #include "rules/GameLog.h"
 

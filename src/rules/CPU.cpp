@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "rules/GameBoard.h"
 
 void CPU::Execute(GameBoard& board, const std::function<void()>& action) {

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <stdexcept>
 
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "rules/Const.h"
 #include "rules/PieceKinds.h"
 

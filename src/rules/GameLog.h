@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/rating/JsonRecord.h"
+#include "base/JsonRecord.h"
 #include "records/rating/PlayerStats.h"
-#include "records/rating/Result.h"
+#include "base/Result.h"
 #include "rules/Log.h"
 
 // One match: every board change in order, who moved first, who won and the opponent's record.

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/rating/JsonRecord.h"
-#include "records/rating/Result.h"
+#include "base/JsonRecord.h"
+#include "base/Result.h"
 #include "rules/Cell.h"
 
 // One change of a match's board, written down before it is applied.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "rules/Const.h"
 #include "rules/GameBoard.h"
 #include "rules/Random.h"

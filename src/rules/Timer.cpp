@@ -1,6 +1,6 @@
 #include "rules/Timer.h"
 
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 Timer::Timer(float maxTime, float countDown) : _time(maxTime), _maxTime(maxTime), _countDownTime(countDown) {}
 
@@ -8,19 +8,19 @@ void Timer::SetTime(float time) {
     _time = time;
     if (time < 0.0f) {
         if (!_isCountDown) {
-            OnCountDownStart.Raise();
+            OnCountDownStart.Invoke();
             _isCountDown = true;
             return;
         }
         if (time < -_countDownTime) {
             Diagnostics::Write("time up!");
-            OnTimeUp.Raise();
+            OnTimeUp.Invoke();
             OnTimeUp.Clear();
         }
     }
     if (_interval > 0.0f && _lastTime - time >= _interval) {
         _lastTime = time;
-        OnInterval.Raise();
+        OnInterval.Invoke();
     }
 }
 

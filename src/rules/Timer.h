@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/Event.h"
+#include "base/Event.h"
 
 // One player's game clock as a value set from outside: remaining main time while >= 0, then minus the
 // count-down seconds used. It notices when the main time and when the count-down run out.
@@ -22,9 +22,9 @@ class Timer {
     // Raises OnInterval each time the clock has fallen by `value` seconds since the last notification.
     void SetInterval(float value);
 
-    Event<> OnTimeUp;
-    Event<> OnCountDownStart;
-    Event<> OnInterval;
+    base::Event<> OnTimeUp;
+    base::Event<> OnCountDownStart;
+    base::Event<> OnInterval;
 
   private:
     float _time;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Event.h"
+#include "base/Event.h"
 
 // The advertising hub: screens raise these events and the advertising placement, when the scene has one,
 // listens. Raising an event nobody listens to does nothing.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BoardDiagram.h"
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "rules/PieceKinds.h"
 
 namespace {

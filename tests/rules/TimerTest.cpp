@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "rules/Timer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Event.h"
+#include "base/Event.h"
 #include "platform/widgets/Graphic.h"
 
 namespace platform {

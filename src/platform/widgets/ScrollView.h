@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Component.h"
-#include "platform/Event.h"
+#include "base/Event.h"
 
 namespace platform {
 

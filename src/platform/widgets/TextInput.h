@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Event.h"
+#include "base/Event.h"
 #include "platform/Input.h"
 #include "platform/widgets/Graphic.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/rating/JsonRecord.h"
-#include "records/rating/Result.h"
+#include "base/JsonRecord.h"
+#include "base/Result.h"
 #include "rules/GameLog.h"
 
 // The saved history: the last ten finished games, oldest first, under Const::SaveKeys::MatchResult.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/rating/Result.h"
+#include "base/Result.h"
 #include "rules/Const.h"
 
 // The stored starting layout (Const::SaveKeys::PieceLayout): one line "slot,kind" per occupied setup

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/rating/JsonRecord.h"
-#include "records/rating/Result.h"
+#include "base/JsonRecord.h"
+#include "base/Result.h"
 #include "records/rating/UserRate.h"
 
 // A player's record: what the local player keeps between runs and what the two players exchange

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 UserRate::UserRate() {
     // name, minRate, maxRate, winBasePoint, loseBasePoint, bonus, plusPercent, minusPercent

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "records/rating/JsonRecord.h"
+#include "base/JsonRecord.h"
 #include "records/rating/RateTable.h"
-#include "records/rating/Result.h"
+#include "base/Result.h"
 
 // A player's rating and the 21 rank bands it falls into, from "10級" (800) to "名人" (3000 and above).
 class UserRate {

@@ -1,4 +1,4 @@
-#include "records/rating/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <utility>
 

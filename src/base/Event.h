@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace base {
 
 // A multicast event: any number of handlers, called in the order they were added.
 // Handlers may add or remove handlers (themselves included) while the event runs; the change applies from
@@ -51,4 +51,9 @@ class Event {
     Id lastId_ = 0;
 };
 
+}  // namespace base
+
+// The engine layer's code names it as its own.
+namespace platform {
+using base::Event;
 }  // namespace platform

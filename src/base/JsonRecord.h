@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "records/rating/Result.h"
+#include "base/Result.h"
 
 // The JSON form of the plain records: fields in declaration order under their names, enumerations as
 // integers, floats as decimal numbers. Reading never throws and never hands out a half-read record.

@@ -1,4 +1,4 @@
-#include "records/rating/JsonRecord.h"
+#include "base/JsonRecord.h"
 
 #include <charconv>
 #include <cmath>
