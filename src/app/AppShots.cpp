@@ -4,10 +4,10 @@
 
 #include "Shots.h"
 #include "app/AppScene.h"
+#include "base/PlayerStats.h"
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/SaveKeys.h"
-#include "records/rating/PlayerStats.h"
 #include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
 

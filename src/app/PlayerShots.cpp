@@ -8,11 +8,11 @@
 #include "SampleGames.h"
 #include "Shots.h"
 #include "app/AppScene.h"
+#include "base/PlayerStats.h"
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/MatchResult.h"
 #include "records/data/SaveKeys.h"
-#include "records/rating/PlayerStats.h"
 #include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
 

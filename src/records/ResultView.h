@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/UserRate.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
 #include "platform/Pictures.h"
@@ -10,7 +11,6 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Text.h"
-#include "records/rating/UserRate.h"
 #include "rules/GameLog.h"
 #include "shell/UserIcon.h"
 #include "shell/View.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/JsonRecord.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "base/Result.h"
 #include "rules/Log.h"
 

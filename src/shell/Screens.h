@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "base/UserRate.h"
 #include "platform/Component.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
-#include "records/rating/UserRate.h"
 #include "shell/Const.h"
 #include "shell/View.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/UserRate.h"
 #include "platform/Component.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/TextInput.h"
-#include "records/rating/UserRate.h"
 #include "shell/UserIcon.h"
 #include "shell/View.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/Diagnostics.h"
-#include "records/rating/PlayerStats.h"
-#include "records/rating/UserRate.h"
+#include "base/PlayerStats.h"
+#include "base/UserRate.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "base/PlayerStats.h"
 #include "platform/store/Prefs.h"
 #include "records/data/MatchResult.h"
 #include "records/data/SaveKeys.h"
-#include "records/rating/PlayerStats.h"
 #include "rules/GameLog.h"
 
 namespace screentests {

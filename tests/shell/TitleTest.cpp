@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "base/PlayerStats.h"
 #include "platform/Services.h"
-#include "records/rating/PlayerStats.h"
 #include "shell/AdEvent.h"
 #include "shell/ShellScene.h"
 #include "shell/ShellSettings.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "rules/Const.h"
 #include "rules/PieceKinds.h"
 

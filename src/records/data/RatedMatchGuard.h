@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 
 // The rated-match guard: between the start of a rated match and the showing of its result,
 // Const::SaveKeys::MatchComplete holds 0 and LastMatchUser the opponent's record as the room sent it.

@@ -1,4 +1,4 @@
-#include "records/rating/UserRate.h"
+#include "base/UserRate.h"
 
 #include <algorithm>
 #include <cmath>

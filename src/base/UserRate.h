@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/JsonRecord.h"
-#include "records/rating/RateTable.h"
+#include "base/RateTable.h"
 #include "base/Result.h"
 
 // A player's rating and the 21 rank bands it falls into, from "10級" (800) to "名人" (3000 and above).

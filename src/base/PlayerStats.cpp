@@ -1,4 +1,4 @@
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 
 #include <utility>
 

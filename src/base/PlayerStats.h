@@ -6,7 +6,7 @@
 
 #include "base/JsonRecord.h"
 #include "base/Result.h"
-#include "records/rating/UserRate.h"
+#include "base/UserRate.h"
 
 // A player's record: what the local player keeps between runs and what the two players exchange
 // through the room.

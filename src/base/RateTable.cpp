@@ -1,4 +1,4 @@
-#include "records/rating/RateTable.h"
+#include "base/RateTable.h"
 
 #include <utility>
 
