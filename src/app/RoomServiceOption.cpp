@@ -7,26 +7,58 @@
 #include "net/ServiceUrl.h"
 #include "online/RoomManager.h"
 
+#if MOONFOLD_EMBED_SERVER
+#include "server/EmbeddedServer.h"
+#endif
+
 namespace RoomServiceOption {
 
-std::unique_ptr<server::EmbeddedServer> Apply(const std::optional<std::string>& serverFlag,
-                                              const std::optional<std::string>& caFileFlag) {
+#if MOONFOLD_EMBED_SERVER
+const char* const DefaultHelp = "host one on 127.0.0.1:7350, or join the one already there";
+struct HostedService::Service {
+    std::unique_ptr<server::EmbeddedServer> embedded;
+};
+#else
+const char* const DefaultHelp = "the build's own address";
+struct HostedService::Service {};
+#endif
+
+HostedService::HostedService() = default;
+HostedService::HostedService(HostedService&&) noexcept = default;
+HostedService& HostedService::operator=(HostedService&&) noexcept = default;
+HostedService::~HostedService() = default;
+
+bool HostedService::Running() const {
+    return service != nullptr;
+}
+
+HostedService Apply(const std::optional<std::string>& serverFlag,
+                    const std::optional<std::string>& caFileFlag) {
     std::optional<net::ServiceUrl> url;
     if (serverFlag) {
         url = net::ParseServiceUrl(*serverFlag);
         if (!url) {
-            throw std::invalid_argument("--server takes ws://HOST:PORT or wss://HOST[:PORT], not '" + *serverFlag + "'");
+            throw std::invalid_argument("--server takes ws://HOST:PORT or wss://HOST[:PORT], not '" +
+                                        *serverFlag + "'");
         }
     }
     if (caFileFlag && !(url && url->secure)) {
         throw std::invalid_argument("--server-ca only applies to a wss:// --server");
     }
+    RoomManager::serverCaFile = caFileFlag.value_or("");
+    HostedService hosted;
+#if MOONFOLD_EMBED_SERVER
     server::RoomServiceChoice choice = server::ChooseRoomService(serverFlag);
     if (!choice.error.empty()) throw std::invalid_argument(choice.error);
     RoomManager::serverUrl = choice.url;
-    RoomManager::serverCaFile = caFileFlag.value_or("");
-    spdlog::info("room service: {}{}", choice.url, choice.embedded ? " (hosted by this app)" : "");
-    return std::move(choice.embedded);
+    if (choice.embedded)
+        hosted.service = std::make_unique<HostedService::Service>(std::move(choice.embedded));
+#else
+    if (serverFlag) RoomManager::serverUrl = *serverFlag;
+#endif
+    spdlog::info("room service: {}{}", RoomManager::serverUrl,
+                 hosted.Running() ? " (hosted by this app)" : "");
+    return hosted;
 }
 
 }  // namespace RoomServiceOption

@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     cli.add_option("--window", window, "Window size in pixels, WxH (for example 540x960)");
     std::optional<std::string> server;
     cli.add_option("--server", server,
-                   "Room service for online matches, ws://HOST:PORT or wss://HOST[:PORT] (default: host one on "
-                   "127.0.0.1:7350, or join the one already there)");
+                   std::string("Room service for online matches, ws://HOST:PORT or wss://HOST[:PORT] (default: ") +
+                       RoomServiceOption::DefaultHelp + ")");
     std::optional<std::string> serverCa;
     cli.add_option("--server-ca", serverCa,
                    "PEM file of certificate authorities a wss:// server's certificate may chain to, besides the "
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         runtime.dataFolder = DataFolder::Resolve(data);
 
         // Before the app and its scene: the scene's connection closes before the hosted service stops.
-        std::unique_ptr<server::EmbeddedServer> hostedService = RoomServiceOption::Apply(server, serverCa);
+        RoomServiceOption::HostedService hostedService = RoomServiceOption::Apply(server, serverCa);
 
         AppScene::Options options;
         options.environment = *Const::ParseEnvironment(environment);
