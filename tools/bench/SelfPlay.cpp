@@ -67,7 +67,7 @@ std::unique_ptr<GameBoard> CopyPosition(const GameBoard& board) {
 bool KeepsKingSafe(const GameBoard& board, Side side, const Step* step, const Drop* drop) {
     auto after = CopyPosition(board);
     if (step) after->MovePieceFromTo(step->from, step->to);
-    if (drop) after->DropFromHand(drop->handIndex, drop->cellIndex, side);
+    if (drop) after->DropFromHand(drop->cellIndex, drop->handIndex, side);
     const Piece* king = after->GetPieceByID(static_cast<int32_t>(Const::Piece::King), side);
     if (!king) return false;
     for (const Step& reply : after->GetLegalSteps(OtherSide(side))) {
@@ -117,12 +117,12 @@ GameResult PlayGame(uint64_t seed, Totals& totals, const Options& options, const
     GameResult result;
     result.log = GameLog(true, PlayerStats());
     bool over = false;
-    board.OnTakeKing = [&](bool takenByMyType) {
+    board.OnTakeKing += [&](bool takenByMyType) {
         Side winner = takenByMyType ? myType : OtherSide(myType);
         result.outcome = winner == Side::MINE ? Outcome::KingTakenByMine : Outcome::KingTakenByOpponent;
         over = true;
     };
-    board.OnRepetition = [&] {
+    board.OnRepetition += [&] {
         if (over) return;  // a King capture decided the move first
         result.outcome = Outcome::Repetition;
         over = true;
@@ -178,7 +178,7 @@ GameResult PlayGame(uint64_t seed, Totals& totals, const Options& options, const
                 result.log.AddLog(Log::Put(drop.pieceId, drop.cellIndex, drop.handIndex, side, time));
                 what +=
                     std::string("drops ") + KindName(drop.pieceId) + " on " + std::to_string(drop.cellIndex);
-                board.DropFromHand(drop.handIndex, drop.cellIndex, side);
+                board.DropFromHand(drop.cellIndex, drop.handIndex, side);
                 ++totals.drops;
             }
         }
