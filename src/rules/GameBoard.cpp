@@ -367,22 +367,29 @@ std::string CellsText(const Cells& cells) {
     return text;
 }
 
-std::string BoardText(const GameBoard& board) {
+std::string BoardText(const rules::Position& position) {
+    static constexpr const char* names[] = {"Villager", "King", "Night", "Hunter", "Wolf", "Teller"};
+    const Cells cells = rules::CellsOf(position);
     std::string text;
     for (int32_t row = 0; row < 5; ++row) {
         std::string line;
         for (int32_t i = row * 3; i < row * 3 + 3; ++i) {
-            const Piece* piece = board.GetPieceByCellsIndex(i);
-            line += CellLetter(board.cells[static_cast<size_t>(i)]);
-            line += piece && piece->isShowing ? "* " : "  ";
+            line += CellLetter(cells[static_cast<size_t>(i)]);
+            line += position.ShownAt(i) ? "* " : "  ";
         }
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + '\n';
     }
     for (Side side : {Side::MINE, Side::OPPONENT}) {
         text += std::string("hand of ") + SideName(side) + ":";
-        for (const auto& piece : board.HandOf(side)) text += std::string(" ") + piece->name;
+        for (int32_t i = 0; i < position.HandSize(side); ++i) {
+            text += std::string(" ") + names[position.HandKind(side, i)];
+        }
         text += '\n';
     }
     return text;
+}
+
+std::string BoardText(const GameBoard& board) {
+    return BoardText(board.GetPosition());
 }

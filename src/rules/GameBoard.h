@@ -156,3 +156,4 @@ std::string CellsText(const Cells& cells);
 
 // The board as a diagram for people: rows of cells (a revealed Wolf carries a "*"), then both hands.
 std::string BoardText(const GameBoard& board);
+std::string BoardText(const rules::Position& position);
