@@ -99,7 +99,7 @@ void BM_MoveOntoHiddenWolf(benchmark::State& state) {
 BENCHMARK(BM_MoveOntoHiddenWolf);
 
 void BM_Drop(benchmark::State& state) {
-    OnFreshBoards(state, MiddleGame, [](GameBoard& board) { board.DropFromHand(0, 7, Side::MINE); });
+    OnFreshBoards(state, MiddleGame, [](GameBoard& board) { board.DropFromHand(7, 0, Side::MINE); });
 }
 BENCHMARK(BM_Drop);
 

@@ -27,7 +27,7 @@ bool PlayRandomAction(GameBoard& board, Cell::PIECE_TYPE side, Random& random) {
         board.MovePieceFromTo(step.from, step.to);
     } else {
         const Drop& drop = drops[static_cast<size_t>(choice) - steps.size()];
-        board.DropFromHand(drop.handIndex, drop.cellIndex, side);
+        board.DropFromHand(drop.cellIndex, drop.handIndex, side);
     }
     return true;
 }

@@ -23,26 +23,6 @@ void RequireCellIndex(int32_t index, const char* what) {
     }
 }
 
-bool IsHiddenWolf(const Piece& piece) {
-    return piece.id == static_cast<int32_t>(Const::Piece::Wolf) && !piece.isShowing;
-}
-
-// Calls `visit(target)` for each legal target of `piece` standing on `cell` for `side`: the column picks the
-// mask (mirrored for OPPONENT, whose offsets are negated), the target must lie on the board, be allowed by
-// the mask and be one the piece may enter.
-template <class Visit>
-void ForEachTarget(const Cells& cells, const Piece& piece, int32_t cell, Side side, Visit visit) {
-    if (piece.moveableArea.size() != 3) return;
-    int32_t column = cell % 3;
-    if (side == Side::OPPONENT) column = 2 - column;
-    const auto& mask = piece.moveableArea[static_cast<size_t>(column)].moveable;
-    for (int32_t k = 0; k < 9; ++k) {
-        int32_t target = cell + piece.GetMoveableValue(k, side);
-        if (!IsCellIndex(target) || mask[static_cast<size_t>(k)] != 1) continue;
-        if (piece.CanMoveFor(cells[static_cast<size_t>(target)], side)) visit(target);
-    }
-}
-
 char KindLetter(int32_t id) {
     switch (static_cast<Const::Piece>(id)) {
         case Const::Piece::Villager:
@@ -103,11 +83,14 @@ Piece* GameBoard::GetPieceByID(int32_t id, Cell::PIECE_TYPE type) const {
 
 std::vector<int32_t> GameBoard::GetLegalSteps(int32_t cellIndex) const {
     std::vector<int32_t> targets;
-    const Cell& from = GetCellByIndex(cellIndex);
-    if (from.IsEmpty()) return targets;
-    if (const Piece* piece = GetPieceByCellsIndex(cellIndex)) {
-        ForEachTarget(cells, *piece, cellIndex, from.currentType,
-                      [&](int32_t target) { targets.push_back(target); });
+    if (GetCellByIndex(cellIndex).IsEmpty() || !GetPieceByCellsIndex(cellIndex)) return targets;
+    const uint16_t mask = rules::Targets(GetPosition(), cellIndex);
+    for (int32_t k = 0; k < 9; ++k) {
+        // In direction order, as the side standing there sees it.
+        int32_t offset = Piece::moveValues[static_cast<size_t>(k)];
+        if (cells[static_cast<size_t>(cellIndex)].currentType == Side::OPPONENT) offset = -offset;
+        const int32_t target = cellIndex + offset;
+        if (IsCellIndex(target) && target != cellIndex && ((mask >> target) & 1u)) targets.push_back(target);
     }
     return targets;
 }
@@ -121,12 +104,9 @@ std::vector<Step> GameBoard::GetLegalSteps(Cell::PIECE_TYPE side) const {
 void GameBoard::GetLegalSteps(Cell::PIECE_TYPE side, std::vector<Step>& out) const {
     out.clear();
     if (side == Side::NONE) return;
-    for (int32_t cell = 0; cell < countCell; ++cell) {
-        if (cells[static_cast<size_t>(cell)].currentType != side) continue;
-        if (const Piece* piece = GetPieceByCellsIndex(cell)) {
-            ForEachTarget(cells, *piece, cell, side, [&](int32_t target) { out.push_back({cell, target}); });
-        }
-    }
+    rules::MoveList moves;
+    rules::AppendSteps(GetPosition(), side, moves);
+    for (const rules::Move& move : moves) out.push_back({move.from, move.to});
 }
 
 std::vector<Drop> GameBoard::GetLegalDrops(Cell::PIECE_TYPE side) const {
@@ -138,25 +118,22 @@ std::vector<Drop> GameBoard::GetLegalDrops(Cell::PIECE_TYPE side) const {
 void GameBoard::GetLegalDrops(Cell::PIECE_TYPE side, std::vector<Drop>& out) const {
     out.clear();
     if (side == Side::NONE) return;
+    rules::MoveList moves;
+    rules::AppendDrops(GetPosition(), side, moves);
     const auto& hand = HandOf(side);
-    for (size_t h = 0; h < hand.size(); ++h) {
-        for (int32_t cell = 0; cell < countCell; ++cell) {
-            if (cells[static_cast<size_t>(cell)].IsEmpty()) {
-                out.push_back({static_cast<int32_t>(h), cell, hand[h]->id});
-            }
-        }
+    for (const rules::Move& move : moves) {
+        out.push_back({move.to, move.hand, hand[static_cast<size_t>(move.hand)]->id});
     }
 }
 
 void GameBoard::MovePieceFromTo(int32_t fromCellIndex, int32_t toCellIndex) {
     RequireCellIndex(fromCellIndex, "step from");
     RequireCellIndex(toCellIndex, "step to");
-    // 1.-3.
     Side side = cells[static_cast<size_t>(fromCellIndex)].currentType;
     PutPiece(toCellIndex, fromCellIndex, side);
     ResetCell(fromCellIndex);
-    // 4. The repetition check comes last, once the source cell is empty.
-    if (IsRepetition(cells) && OnRepetition) OnRepetition();
+    // The repetition check comes last, once the source cell is empty.
+    if (IsRepetition(cells)) OnRepetition.Invoke();
     CheckConsistent();
 }
 
@@ -164,7 +141,6 @@ void GameBoard::PutPiece(int32_t toCellIndex, int32_t fromPieceIndex, Cell::PIEC
     RequireCellIndex(toCellIndex, "step to");
     RequireCellIndex(fromPieceIndex, "step from");
     if (toCellIndex == fromPieceIndex) throw std::invalid_argument("a step must leave its cell");
-    // 1.
     Piece* attacker = GetPieceByCellsIndex(fromPieceIndex);
     if (!attacker) throw std::invalid_argument("no piece stands on cell " + std::to_string(fromPieceIndex));
     Cell& to = cells[static_cast<size_t>(toCellIndex)];
@@ -173,7 +149,6 @@ void GameBoard::PutPiece(int32_t toCellIndex, int32_t fromPieceIndex, Cell::PIEC
         to.id = attacker->id;
         to.currentType = type;
     };
-    // 2. A step onto an empty cell.
     if (to.IsEmpty()) {
         standOnTarget();
         if (auto* effects = Live()) {
@@ -182,25 +157,30 @@ void GameBoard::PutPiece(int32_t toCellIndex, int32_t fromPieceIndex, Cell::PIEC
         }
         return;
     }
-    // 3.
     Piece* target = GetPieceByCellsIndex(toCellIndex);
     if (!target) return;
+    // Whose hand a piece goes to is decided now, before anything changes.
     bool isMine = to.currentType != myType;
-    if (attacker->id == static_cast<int32_t>(Const::Piece::Teller) && IsHiddenWolf(*target)) {
-        // 4. A Teller unmasks a hidden Wolf by capturing it.
-        if (auto* effects = Live()) effects->TellerAttacked();
-        attacker->OnAttack(target, isMine);
-        standOnTarget();
-    } else if (IsHiddenWolf(*target)) {
-        // 5. A hidden Wolf takes its attacker and is revealed; its cell stays as it was.
-        if (auto* effects = Live()) effects->ShowWereWolfFound();
-        target->OnDefence(attacker, isMine, toCellIndex);
-    } else {
-        // 6. An ordinary capture.
-        attacker->OnAttack(target, isMine);
-        standOnTarget();
+    switch (rules::ClassifyStep(attacker->id, rules::SquareOf(to.id, to.currentType), target->isShowing)) {
+        case rules::StepKind::Plain:
+            break;
+        case rules::StepKind::TellerUnmask:
+            // A Teller unmasks a hidden Wolf by capturing it.
+            if (auto* effects = Live()) effects->TellerAttacked();
+            attacker->OnAttack(target, isMine);
+            standOnTarget();
+            break;
+        case rules::StepKind::WolfDefence:
+            // A hidden Wolf takes its attacker and is revealed; its cell stays as it was.
+            if (auto* effects = Live()) effects->ShowWereWolfFound();
+            target->OnDefence(attacker, isMine, toCellIndex);
+            break;
+        case rules::StepKind::Capture:
+            attacker->OnAttack(target, isMine);
+            standOnTarget();
+            break;
     }
-    // 7.
+    // Every attack ends with its sound and hit effect.
     if (auto* effects = Live()) {
         effects->PlaySound(Const::SE::PieceAttack);
         effects->SpawnHitEffect(toCellIndex);
@@ -217,12 +197,10 @@ void GameBoard::PutNewPiece(int32_t toCellIndex, int32_t fromPieceId, Cell::PIEC
         throw std::invalid_argument("piece kind " + std::to_string(fromPieceId) + " is not 0-5");
     }
     if (type == Side::NONE) throw std::invalid_argument("a piece must belong to a side");
-    // 1.-2.
     Cell& to = cells[static_cast<size_t>(toCellIndex)];
     to.id = fromPieceId;
     to.currentType = type;
     AddPiece(fromPieceId, toCellIndex, type);
-    // 3.
     if (auto* effects = Live()) {
         effects->SpawnMoveEffect(toCellIndex);
         if (type != myType) {
@@ -230,18 +208,26 @@ void GameBoard::PutNewPiece(int32_t toCellIndex, int32_t fromPieceId, Cell::PIEC
             effects->ColorLastPutPiece();
         }
     }
-    // 4. The starting layout is put at turn 0 and never recorded.
-    if (turnCount > 0 && IsRepetition(cells) && OnRepetition) OnRepetition();
+    // The starting layout is put at turn 0 and never recorded.
+    if (turnCount > 0 && IsRepetition(cells)) OnRepetition.Invoke();
     CheckConsistent();
 }
 
-void GameBoard::DropFromHand(int32_t handIndex, int32_t toCellIndex, Cell::PIECE_TYPE type) {
+void GameBoard::DropFromHand(int32_t toCellIndex, int32_t handIndex, Cell::PIECE_TYPE type) {
     const auto& hand = HandOf(type);
     if (handIndex < 0 || static_cast<size_t>(handIndex) >= hand.size()) {
         throw std::out_of_range("hand position " + std::to_string(handIndex) + " is outside the hand");
     }
     PutNewPiece(toCellIndex, hand[static_cast<size_t>(handIndex)]->id, type);
     RemoveHand(handIndex, type == myType);
+}
+
+void GameBoard::ApplyMove(const rules::Move& move) {
+    if (move.IsDrop()) {
+        DropFromHand(move.to, move.hand, SideToMove());
+    } else {
+        MovePieceFromTo(move.from, move.to);
+    }
 }
 
 Piece* GameBoard::AddPiece(int32_t pieceId, int32_t pieceIndex, Cell::PIECE_TYPE type) {
@@ -255,12 +241,12 @@ Piece* GameBoard::AddPiece(int32_t pieceId, int32_t pieceIndex, Cell::PIECE_TYPE
 
 void GameBoard::AddMyHandFromBoard(Piece* add) {
     if (auto piece = RemoveBoard(add->index)) myHands.push_back(std::move(piece));
-    if (OnTakePiece) OnTakePiece(false);
+    OnTakePiece.Invoke(false);
 }
 
 void GameBoard::AddOtherHandFromBoard(Piece* add) {
     if (auto piece = RemoveBoard(add->index)) otherHands.push_back(std::move(piece));
-    if (OnTakePiece) OnTakePiece(true);
+    OnTakePiece.Invoke(true);
 }
 
 std::unique_ptr<Piece> GameBoard::RemoveBoard(int32_t index) {
@@ -287,14 +273,61 @@ void GameBoard::RemoveLastHand(bool isMine) {
     hand.pop_back();
 }
 
+void GameBoard::AddLog(const Cells& list) {
+    logs.push_back(list);
+    const rules::Squares squares = rules::SquaresOf(list);
+    _history.Add(rules::KeyOf(squares), squares);
+}
+
 bool GameBoard::IsRepetition(const Cells& list) {
-    int32_t count = 1;
-    for (const Cells& snapshot : logs) {
-        if (snapshot == list) ++count;
-    }
+    const rules::Squares squares = rules::SquaresOf(list);
+    const int32_t count = 1 + _history.Count(rules::KeyOf(squares), squares);
     if (count >= repetitionCount) return true;
     AddLog(list);
     return false;
+}
+
+rules::Position GameBoard::GetPosition() const {
+    rules::Position position;
+    position.squares = rules::SquaresOf(cells);
+    position.key = rules::KeyOf(position.squares);
+    for (const auto* list : {&myPieces, &otherPieces}) {
+        for (const auto& piece : *list) {
+            if (piece->isShowing && IsCellIndex(piece->index)) position.SetShown(piece->index, true);
+        }
+    }
+    for (Side side : {Side::MINE, Side::OPPONENT}) {
+        for (const auto& piece : HandOf(side)) {
+            if (position.HandSize(side) >= rules::handCapacity || piece->id < 0) continue;
+            position.AddToHand(
+                side, static_cast<rules::HandEntry>(piece->id | (piece->isShowing ? rules::shownBit : 0)));
+        }
+    }
+    position.turnCount = turnCount;
+    return position;
+}
+
+void GameBoard::SetPosition(const rules::Position& position) {
+    myPieces.clear();
+    otherPieces.clear();
+    myHands.clear();
+    otherHands.clear();
+    cells = rules::CellsOf(position);
+    for (int32_t cell = 0; cell < countCell; ++cell) {
+        if (position.IsEmpty(cell)) continue;
+        AddPiece(position.KindAt(cell), cell, position.SideAt(cell))->isShowing = position.ShownAt(cell);
+    }
+    for (Side side : {Side::MINE, Side::OPPONENT}) {
+        auto& hand = side == myType ? myHands : otherHands;
+        for (int32_t i = 0; i < position.HandSize(side); ++i) {
+            auto piece = CreatePiece(position.HandKind(side, i));
+            piece->gameBoard = this;
+            piece->isShowing = position.HandShown(side, i);
+            hand.push_back(std::move(piece));
+        }
+    }
+    turnCount = position.turnCount;
+    CheckConsistent();
 }
 
 void GameBoard::PrintBoardToCells(const Cells& list) const {
@@ -334,22 +367,29 @@ std::string CellsText(const Cells& cells) {
     return text;
 }
 
-std::string BoardText(const GameBoard& board) {
+std::string BoardText(const rules::Position& position) {
+    static constexpr const char* names[] = {"Villager", "King", "Night", "Hunter", "Wolf", "Teller"};
+    const Cells cells = rules::CellsOf(position);
     std::string text;
     for (int32_t row = 0; row < 5; ++row) {
         std::string line;
         for (int32_t i = row * 3; i < row * 3 + 3; ++i) {
-            const Piece* piece = board.GetPieceByCellsIndex(i);
-            line += CellLetter(board.cells[static_cast<size_t>(i)]);
-            line += piece && piece->isShowing ? "* " : "  ";
+            line += CellLetter(cells[static_cast<size_t>(i)]);
+            line += position.ShownAt(i) ? "* " : "  ";
         }
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + '\n';
     }
     for (Side side : {Side::MINE, Side::OPPONENT}) {
         text += std::string("hand of ") + SideName(side) + ":";
-        for (const auto& piece : board.HandOf(side)) text += std::string(" ") + piece->name;
+        for (int32_t i = 0; i < position.HandSize(side); ++i) {
+            text += std::string(" ") + names[position.HandKind(side, i)];
+        }
         text += '\n';
     }
     return text;
+}
+
+std::string BoardText(const GameBoard& board) {
+    return BoardText(board.GetPosition());
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/Event.h"
 #include "rules/CPU.h"
 #include "rules/Cell.h"
 #include "rules/IBoardEffects.h"
 #include "rules/Piece.h"
+#include "rules/Position.h"
 #include "rules/Random.h"
 
 // A step of the piece on `from` to `to`.
@@ -19,10 +20,11 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-// A drop of the hand entry at `handIndex` (0 = oldest), of kind `pieceId`, onto the empty cell `cellIndex`.
+// A drop onto the empty cell `cellIndex` of the hand entry at `handIndex` (0 = oldest), of kind `pieceId`:
+// cell first, like a Put entry's index [cell, hand position].
 struct Drop {
-    int32_t handIndex;
     int32_t cellIndex;
+    int32_t handIndex;
     int32_t pieceId;
     bool operator==(const Drop&) const = default;
 };
@@ -30,10 +32,12 @@ struct Drop {
 // The state of one game: 15 cells (3 columns x 5 rows, index = row * 3 + column), the pieces on them, the
 // two hands and the history of positions. `my` and `other` are relative to `myType`.
 //
-// The board does not check legality (the caller offers only legal steps and drops, see GetLegalSteps and
-// GetLegalDrops). Calls that would break its invariant — an index outside 0-14, a step from an empty cell,
-// a drop onto an occupied cell, a hand position outside the hand — throw (std::out_of_range or
-// std::invalid_argument) before anything changes.
+// The board is the object model over the rules' value core (rules/Position.h): what a step does, the legal
+// steps and drops and the repetition rule are the core's; the board carries them out on its pieces and
+// lists in the order its events promise. It does not check legality (the caller offers only legal steps
+// and drops, see GetLegalSteps and GetLegalDrops). Calls that would break its invariant — an index outside
+// 0-14, a step from an empty cell, a drop onto an occupied cell, a hand position outside the hand — throw
+// (std::out_of_range or std::invalid_argument) before anything changes.
 class GameBoard {
   public:
     enum class BoardType : int32_t {
@@ -77,7 +81,9 @@ class GameBoard {
     // the repetition check.
     void PutNewPiece(int32_t toCellIndex, int32_t fromPieceId, Cell::PIECE_TYPE type);
     // A drop as the match applies it: PutNewPiece, then RemoveHand.
-    void DropFromHand(int32_t handIndex, int32_t toCellIndex, Cell::PIECE_TYPE type);
+    void DropFromHand(int32_t toCellIndex, int32_t handIndex, Cell::PIECE_TYPE type);
+    // A step (MovePieceFromTo) or a drop of the side to move (DropFromHand); the turn is not advanced.
+    void ApplyMove(const rules::Move& move);
     Piece* AddPiece(int32_t pieceId, int32_t pieceIndex, Cell::PIECE_TYPE type);
     void AddMyHandFromBoard(Piece* add);
     void AddOtherHandFromBoard(Piece* add);
@@ -90,10 +96,15 @@ class GameBoard {
     void TurnTick() { ++turnCount; }
 
     // Position history.
-    void AddLog(const Cells& list) { logs.push_back(list); }
+    void AddLog(const Cells& list);
     // Whether `list` (the board's cells) is the fourth occurrence; when it is not, records it.
     bool IsRepetition(const Cells& list);
     void PrintBoardToCells(const Cells& list) const;
+
+    // The position as a value (cells, revealed Wolves, hands, turn; no end, the board has none), and the
+    // board rebuilt from one (new piece objects; the history is kept).
+    rules::Position GetPosition() const;
+    void SetPosition(const rules::Position& position);
 
     // The invariant: each piece on the board has its own cell, which carries its kind and side; every
     // other cell is empty. Checked after every move and drop in debug builds.
@@ -115,14 +126,15 @@ class GameBoard {
     std::vector<std::unique_ptr<Piece>> myHands;
     std::vector<std::unique_ptr<Piece>> otherHands;
     int32_t selectedHandButtonIndex = -1;
-    // The callbacks are raised from inside a move or drop, before it has finished: a handler may read the
+    // The events are raised from inside a move or drop, before it has finished: a handler may read the
     // board but must not change or destroy it.
     // Raised when a King is captured; true when the capturing side is myType.
-    std::function<void(bool)> OnTakeKing;
+    base::Event<bool> OnTakeKing;
     // Raised when a position occurs for the fourth time.
-    std::function<void()> OnRepetition;
+    base::Event<> OnRepetition;
     // Raised when a piece goes into a hand; false for myHands, true for otherHands.
-    std::function<void(bool)> OnTakePiece;
+    base::Event<bool> OnTakePiece;
+    // Written only through AddLog, which also keeps the core's history of keys.
     std::vector<Cells> logs;
     // The board's own seeded source (the computer player draws from it).
     Random random;
@@ -135,6 +147,7 @@ class GameBoard {
     void CheckConsistent() const;
 
     IBoardEffects* _effects;
+    rules::History _history;
 };
 
 // The cells as text, three per line, one character per kind: V K N H W T for side MINE, lower case for
@@ -143,3 +156,4 @@ std::string CellsText(const Cells& cells);
 
 // The board as a diagram for people: rows of cells (a revealed Wolf carries a "*"), then both hands.
 std::string BoardText(const GameBoard& board);
+std::string BoardText(const rules::Position& position);

@@ -13,9 +13,9 @@ Piece::Piece(int32_t id_, std::string name_, int32_t index_)
 void Piece::OnAttack(Piece* to, bool /*isMine*/) {
     if (!to) return;
     if (Diagnostics::Enabled()) Diagnostics::Write(name + " が " + to->name + " に攻撃します");
-    if (to->id == static_cast<int32_t>(Const::Piece::King) && gameBoard && gameBoard->OnTakeKing) {
+    if (to->id == static_cast<int32_t>(Const::Piece::King) && gameBoard) {
         // The attacker still stands on its own cell, so that cell tells the capturing side.
-        gameBoard->OnTakeKing(gameBoard->GetCellByIndex(index).currentType == gameBoard->myType);
+        gameBoard->OnTakeKing.Invoke(gameBoard->GetCellByIndex(index).currentType == gameBoard->myType);
     }
 }
 

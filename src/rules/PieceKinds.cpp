@@ -5,14 +5,13 @@
 #include "base/Diagnostics.h"
 #include "rules/Const.h"
 #include "rules/GameBoard.h"
+#include "rules/Position.h"
 
 namespace {
-using Mask = std::array<int32_t, 9>;
-
-// Masks for the left, middle and right column, flags in the order of Piece::moveValues:
-// forward-left, forward, forward-right, left, self, right, back-left, back, back-right.
-void SetMasks(Piece& piece, const Mask& left, const Mask& middle, const Mask& right) {
-    piece.moveableArea = {Moveable(left), Moveable(middle), Moveable(right)};
+// The three column masks of a kind come from the rules' one table.
+void SetMasks(Piece& piece, int32_t kind) {
+    piece.moveableArea = {Moveable(rules::StepMask(kind, 0)), Moveable(rules::StepMask(kind, 1)),
+                          Moveable(rules::StepMask(kind, 2))};
 }
 }  // namespace
 
@@ -26,41 +25,41 @@ void PieceKind::OnAttack(Piece* to, bool isMine) {
 }
 
 Villager::Villager(int32_t id_, std::string name_) : PieceKind(id_, std::move(name_), -1) {
-    SetMasks(*this, {0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0});
+    SetMasks(*this, rules::villager);
 }
 
 King::King(int32_t id_, std::string name_) : PieceKind(id_, std::move(name_), -1) {
-    SetMasks(*this, {0, 1, 1, 0, 0, 1, 0, 1, 1}, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {1, 1, 0, 1, 0, 0, 1, 1, 0});
+    SetMasks(*this, rules::king);
 }
 
 Night::Night(int32_t id_, std::string name_) : PieceKind(id_, std::move(name_), -1) {
-    SetMasks(*this, {0, 1, 0, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 1, 0});
+    SetMasks(*this, rules::night);
 }
 
 Hunter::Hunter(int32_t id_, std::string name_) : PieceKind(id_, std::move(name_), -1) {
-    SetMasks(*this, {0, 0, 1, 0, 0, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 1, 0, 1}, {1, 0, 0, 0, 0, 0, 1, 0, 0});
+    SetMasks(*this, rules::hunter);
 }
 
 Wolf::Wolf(int32_t id_, std::string name_) : PieceKind(id_, std::move(name_), -1) {
-    SetMasks(*this, {0, 1, 1, 0, 0, 1, 0, 1, 0}, {1, 1, 1, 1, 0, 1, 0, 1, 0}, {1, 1, 0, 1, 0, 0, 0, 1, 0});
+    SetMasks(*this, rules::wolf);
 }
 
 Teller::Teller(int32_t id_, std::string name_) : PieceKind(id_, std::move(name_), -1) {
-    SetMasks(*this, {0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0});
+    SetMasks(*this, rules::teller);
 }
 
 void Wolf::OnDefence(Piece* from, bool isMine, int32_t cellIndex) {
-    // 1. The attacker goes into the hand of the Wolf's side.
+    // The attacker goes into the hand of the Wolf's side.
     if (isMine) {
         gameBoard->AddOtherHandFromBoard(from);
     } else {
         gameBoard->AddMyHandFromBoard(from);
     }
-    // 2. A King that attacks a hidden Wolf loses the game for its side.
-    if (from->id == static_cast<int32_t>(Const::Piece::King) && gameBoard->OnTakeKing) {
-        gameBoard->OnTakeKing(gameBoard->GetCellByIndex(index).currentType == gameBoard->myType);
+    // A King that attacks a hidden Wolf loses the game for its side.
+    if (from->id == static_cast<int32_t>(Const::Piece::King)) {
+        gameBoard->OnTakeKing.Invoke(gameBoard->GetCellByIndex(index).currentType == gameBoard->myType);
     }
-    // 3.-5.
+    // Then the Wolf is revealed.
     Diagnostics::Write("人狼が攻撃されました");
     isShowing = true;
     Piece::OnDefence(from, isMine, cellIndex);

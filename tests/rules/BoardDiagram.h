@@ -94,13 +94,12 @@ class Recorder : public IBoardEffects {
 
     // Also records the board's three callbacks.
     void Listen(GameBoard& board) {
-        board.OnTakeKing = [this](bool mine) {
-            events.push_back(std::string("OnTakeKing ") + (mine ? "true" : "false"));
-        };
-        board.OnTakePiece = [this](bool other) {
+        board.OnTakeKing +=
+            [this](bool mine) { events.push_back(std::string("OnTakeKing ") + (mine ? "true" : "false")); };
+        board.OnTakePiece += [this](bool other) {
             events.push_back(std::string("OnTakePiece ") + (other ? "true" : "false"));
         };
-        board.OnRepetition = [this] { events.push_back("OnRepetition"); };
+        board.OnRepetition += [this] { events.push_back("OnRepetition"); };
     }
 
     std::vector<std::string> events;

@@ -151,8 +151,8 @@ TEST(Board, AllLegalStepsAndDropsOfASide) {
     auto drops = board->GetLegalDrops(Side::MINE);
     ASSERT_EQ(drops.size(), 2u * 12u);  // two hand entries, twelve empty cells each
     EXPECT_EQ(drops.front(), (Drop{0, 0, 4}));
-    EXPECT_EQ(drops[12], (Drop{1, 0, 0}));
-    EXPECT_EQ(drops.back(), (Drop{1, 13, 0}));
+    EXPECT_EQ(drops[12], (Drop{0, 1, 0}));
+    EXPECT_EQ(drops.back(), (Drop{13, 1, 0}));
     EXPECT_TRUE(board->GetLegalDrops(Side::OPPONENT).empty());
 }
 

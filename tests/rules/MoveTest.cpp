@@ -61,7 +61,7 @@ TEST(Move, KingCaptureIsRaisedBeforeTheAttackerArrivesAndBeforeTheRepetitionChec
         board->turnCount = 5;
         size_t logsBefore = board->logs.size();
         int raised = 0;
-        board->OnTakeKing = [&](bool mine) {
+        board->OnTakeKing += [&](bool mine) {
             ++raised;
             EXPECT_EQ(mine, myType == Side::MINE) << "the capturing side is MINE";
             EXPECT_EQ(board->GetCellByIndex(4).id, 1) << "the King's cell is not rewritten yet";
@@ -100,7 +100,7 @@ TEST(Move, KingAttackingAHiddenWolfLosesForItsSide) {
     for (Side myType : {Side::MINE, Side::OPPONENT}) {
         auto board = Board(". k .  . . .  . w .  . K .  . . .", myType);
         Events events;
-        board->OnTakeKing = [&](bool mine) { events.push_back(mine ? "king true" : "king false"); };
+        board->OnTakeKing += [&](bool mine) { events.push_back(mine ? "king true" : "king false"); };
         board->MovePieceFromTo(10, 7);
         // True on the phone of the Wolf's side (OPPONENT).
         EXPECT_EQ(events, (Events{myType == Side::OPPONENT ? "king true" : "king false"}));
@@ -127,7 +127,7 @@ TEST(Move, TellerUnmasksAHiddenWolfByTakingIt) {
 TEST(Move, TellerTakesTheHiddenKingLikeAnyPiece) {
     auto board = Board(". . .  . . .  . k .  . T .  . K .");
     Events events;
-    board->OnTakeKing = [&](bool mine) { events.push_back(mine ? "king true" : "king false"); };
+    board->OnTakeKing += [&](bool mine) { events.push_back(mine ? "king true" : "king false"); };
     board->MovePieceFromTo(10, 7);
     EXPECT_EQ(events, (Events{"king true"}));
     EXPECT_EQ(board->GetCellByIndex(7).id, 5);
@@ -141,7 +141,7 @@ TEST(Move, RevealedWolfIsTakenNormallyAndComesBackHiddenWhenDropped) {
     EXPECT_TRUE(board->myHands[0]->isShowing) << "it keeps its flag in the hand";
     EXPECT_EQ(board->GetCellByIndex(7).id, 0);
 
-    board->DropFromHand(0, 4, Side::MINE);
+    board->DropFromHand(4, 0, Side::MINE);
     EXPECT_TRUE(board->myHands.empty());
     Piece* dropped = board->GetPieceByCellsIndex(4);
     ASSERT_NE(dropped, nullptr);
@@ -208,8 +208,8 @@ TEST(Move, CallerErrorsThrowBeforeAnythingChanges) {
     EXPECT_THROW(board->PutNewPiece(1, 0, Side::MINE), std::invalid_argument);  // occupied
     EXPECT_THROW(board->PutNewPiece(3, 6, Side::MINE), std::invalid_argument);  // no such kind
     EXPECT_THROW(board->PutNewPiece(3, 0, Side::NONE), std::invalid_argument);
-    EXPECT_THROW(board->DropFromHand(1, 3, Side::MINE), std::out_of_range);
-    EXPECT_THROW(board->DropFromHand(0, 13, Side::MINE), std::invalid_argument);
+    EXPECT_THROW(board->DropFromHand(3, 1, Side::MINE), std::out_of_range);
+    EXPECT_THROW(board->DropFromHand(13, 0, Side::MINE), std::invalid_argument);
     EXPECT_THROW(board->RemoveHand(1, true), std::out_of_range);
     EXPECT_THROW(board->RemoveLastHand(false), std::out_of_range);
     EXPECT_EQ(BoardText(*board), before);

@@ -12,7 +12,7 @@ TEST(Repetition, ShufflingKingsRepeatOnMoveThirteen) {
     auto board = Board(". k .  . . .  . . .  . . .  . K .");
     std::vector<int> repeatedAt;
     int move = 0;
-    board->OnRepetition = [&] { repeatedAt.push_back(move); };
+    board->OnRepetition += [&] { repeatedAt.push_back(move); };
     // Each King steps aside and back: the position after move 1 recurs after moves 5, 9 and 13.
     const Step cycle[] = {{13, 12}, {1, 0}, {12, 13}, {0, 1}};
     for (move = 1; move <= 12; ++move) {
@@ -52,7 +52,7 @@ TEST(Repetition, DropsAreComparedAfterTheFirstTurn) {
     auto target = Board(". k .  . . .  . N .  . . .  . K .");
     for (int i = 0; i < 3; ++i) board->AddLog(target->cells);
     int repetitions = 0;
-    board->OnRepetition = [&] { ++repetitions; };
+    board->OnRepetition += [&] { ++repetitions; };
     board->turnCount = 7;
     board->PutNewPiece(7, 2, Side::MINE);
     EXPECT_EQ(repetitions, 1);

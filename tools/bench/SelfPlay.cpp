@@ -5,32 +5,14 @@
 #include <vector>
 
 #include "base/PlayerStats.h"
-#include "rules/Const.h"
-#include "rules/PieceKinds.h"
+#include "rules/Random.h"
 
 namespace SelfPlay {
 namespace {
 
 using Side = Cell::PIECE_TYPE;
-
-// Counts what a live board reports outside itself.
-class Counter : public IBoardEffects {
-  public:
-    explicit Counter(Totals& totals) : _totals(totals) {}
-
-    void PlaySound(Const::SE sound) override {
-        if (sound == Const::SE::PieceAttack) ++_totals.captures;
-    }
-    void SpawnMoveEffect(int32_t) override {}
-    void SpawnHitEffect(int32_t) override {}
-    void TellerAttacked() override { ++_totals.tellerUnmasks; }
-    void ShowWereWolfFound() override { ++_totals.wolfDefences; }
-    void DisableHighlightLastMove() override {}
-    void ColorLastPutPiece() override {}
-
-  private:
-    Totals& _totals;
-};
+using rules::Move;
+using rules::Position;
 
 const char* SideName(Side side) {
     return side == Side::MINE ? "MINE" : "OPPONENT";
@@ -49,46 +31,33 @@ std::array<int32_t, 6> DrawLayout(Random& random) {
     return kinds;
 }
 
-// A replay board holding the same position: the same cells, revealed Wolves and hands.
-std::unique_ptr<GameBoard> CopyPosition(const GameBoard& board) {
-    auto copy = std::make_unique<GameBoard>(board.myType, GameBoard::BoardType::RECORD);
-    for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
-        const Cell& c = board.GetCellByIndex(cell);
-        if (c.IsEmpty()) continue;
-        copy->PutNewPiece(cell, c.id, c.currentType);
-        copy->GetPieceByCellsIndex(cell)->isShowing = board.GetPieceByCellsIndex(cell)->isShowing;
+// Whether `side` still has its King after `move`, out of reach of every enemy step. The look-ahead
+// records into `scratch`, which it leaves empty: only the King's safety counts, not repetition.
+bool KeepsKingSafe(const Position& position, Side side, const Move& move, rules::History& scratch) {
+    Position after = position;
+    rules::Apply(after, scratch, move);
+    scratch.Clear();
+    const rules::Square king = rules::SquareOf(rules::king, side);
+    int32_t kingCell = -1;
+    for (int32_t cell = 0; cell < rules::cellCount; ++cell) {
+        if (after.squares[static_cast<size_t>(cell)] == king) kingCell = cell;
     }
-    for (const auto& piece : board.myHands) copy->myHands.push_back(CreatePiece(piece->id));
-    for (const auto& piece : board.otherHands) copy->otherHands.push_back(CreatePiece(piece->id));
-    return copy;
+    if (kingCell < 0) return false;
+    rules::MoveList replies;
+    rules::AppendSteps(after, OtherSide(side), replies);
+    return std::none_of(replies.begin(), replies.end(),
+                        [&](const Move& reply) { return reply.to == kingCell; });
 }
 
-// Whether `side` still has its King after the step or drop, out of reach of every enemy step.
-bool KeepsKingSafe(const GameBoard& board, Side side, const Step* step, const Drop* drop) {
-    auto after = CopyPosition(board);
-    if (step) after->MovePieceFromTo(step->from, step->to);
-    if (drop) after->DropFromHand(drop->handIndex, drop->cellIndex, side);
-    const Piece* king = after->GetPieceByID(static_cast<int32_t>(Const::Piece::King), side);
-    if (!king) return false;
-    for (const Step& reply : after->GetLegalSteps(OtherSide(side))) {
-        if (reply.to == king->index) return false;
+// A uniform choice among the moves that keep the King safe, or among all when none does.
+size_t ChooseSafely(const Position& position, const rules::MoveList& moves, Random& random) {
+    static thread_local rules::History scratch;
+    std::vector<size_t> safe;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (KeepsKingSafe(position, position.SideToMove(), moves[i], scratch)) safe.push_back(i);
     }
-    return true;
-}
-
-// A uniform choice among the steps and drops that keep the King safe, or among all when none does.
-int32_t ChooseSafely(GameBoard& board, Side side, const std::vector<Step>& steps,
-                     const std::vector<Drop>& drops) {
-    std::vector<int32_t> safe;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        if (KeepsKingSafe(board, side, &steps[i], nullptr)) safe.push_back(static_cast<int32_t>(i));
-    }
-    for (size_t i = 0; i < drops.size(); ++i) {
-        if (KeepsKingSafe(board, side, nullptr, &drops[i]))
-            safe.push_back(static_cast<int32_t>(steps.size() + i));
-    }
-    if (safe.empty()) return board.random.Below(static_cast<int32_t>(steps.size() + drops.size()));
-    return safe[static_cast<size_t>(board.random.Below(static_cast<int32_t>(safe.size())))];
+    if (safe.empty()) return static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())));
+    return safe[static_cast<size_t>(random.Below(static_cast<int32_t>(safe.size())))];
 }
 
 }  // namespace
@@ -108,85 +77,77 @@ const char* OutcomeName(Outcome outcome) {
 }
 
 GameResult PlayGame(uint64_t seed, Totals& totals, const Options& options, const Observer& observer) {
-    Counter counter(totals);
-    // Alternate the board's own side so that both views of the lists are played.
-    Side myType = seed % 2 == 0 ? Side::MINE : Side::OPPONENT;
-    GameBoard board(myType, GameBoard::BoardType::INGAME, &counter);
-    board.random.Seed(seed);
-
+    Random random(seed);
+    Position position;
+    rules::History history;
     GameResult result;
     result.log = GameLog(true, PlayerStats());
-    bool over = false;
-    board.OnTakeKing = [&](bool takenByMyType) {
-        Side winner = takenByMyType ? myType : OtherSide(myType);
-        result.outcome = winner == Side::MINE ? Outcome::KingTakenByMine : Outcome::KingTakenByOpponent;
-        over = true;
-    };
-    board.OnRepetition = [&] {
-        if (over) return;  // a King capture decided the move first
-        result.outcome = Outcome::Repetition;
-        over = true;
-    };
 
     // The starting layouts, MINE's then OPPONENT's, each in slot order.
     for (Side side : {Side::MINE, Side::OPPONENT}) {
-        auto kinds = DrawLayout(board.random);
+        auto kinds = DrawLayout(random);
         for (int32_t slot = 0; slot < 6; ++slot) {
             int32_t cell = side == Side::MINE ? 9 + slot : 5 - slot;
             result.log.AddLog(Log::New(kinds[static_cast<size_t>(slot)], cell, side, 120));
-            board.PutNewPiece(cell, kinds[static_cast<size_t>(slot)], side);
+            rules::Place(position, cell, kinds[static_cast<size_t>(slot)], side);
         }
     }
     ++totals.positions;
-    if (observer) observer(board, "");
+    if (observer) observer(position, "");
 
-    std::vector<Step> steps;
-    std::vector<Drop> drops;
-    for (int32_t turn = 0; turn < options.moveCap && !over; ++turn) {
-        Side side = board.SideToMove();
-        board.GetLegalSteps(side, steps);
-        board.GetLegalDrops(side, drops);
-        auto takesKing = std::find_if(steps.begin(), steps.end(), [&](const Step& step) {
-            return board.GetCellByIndex(step.to).id == static_cast<int32_t>(Const::Piece::King);
-        });
-        auto choices = static_cast<int32_t>(steps.size() + drops.size());
+    rules::MoveList moves;
+    for (int32_t turn = 0; turn < options.moveCap && !position.Ended(); ++turn) {
+        const Side side = position.SideToMove();
+        rules::LegalMoves(position, moves);
         std::string what = std::to_string(turn + 1) + ". " + SideName(side) + " ";
         // The clock is not played: each entry carries the full main time.
         const float time = 120.0f;
 
-        if (choices == 0) {
+        if (moves.empty()) {
+            // A side with no step and no drop lets the other side move.
             ++totals.passes;
+            ++position.turnCount;
             what += "cannot move";
         } else {
-            int32_t choice = takesKing != steps.end() ? static_cast<int32_t>(takesKing - steps.begin())
-                                                      : ChooseSafely(board, side, steps, drops);
-            if (choice < static_cast<int32_t>(steps.size())) {
-                const Step step = steps[static_cast<size_t>(choice)];
-                const Cell from = board.GetCellByIndex(step.from);
-                const Cell to = board.GetCellByIndex(step.to);
-                const Piece* target = board.GetPieceByCellsIndex(step.to);
-                bool visible = target && target->isShowing;
-                result.log.AddLog(Log::Move(from.id, to.id, step.from, step.to, visible ? 1 : 0, side, time));
-                what += std::string(KindName(from.id)) + " " + std::to_string(step.from) +
-                        (to.IsEmpty() ? "-" : "x") + std::to_string(step.to);
-                if (!to.IsEmpty())
-                    what += std::string(" (") + (visible ? "revealed " : "") + KindName(to.id) + ")";
-                board.MovePieceFromTo(step.from, step.to);
-                ++totals.moves;
-            } else {
-                const Drop drop = drops[static_cast<size_t>(choice) - steps.size()];
-                result.log.AddLog(Log::Put(drop.pieceId, drop.cellIndex, drop.handIndex, side, time));
-                what +=
-                    std::string("drops ") + KindName(drop.pieceId) + " on " + std::to_string(drop.cellIndex);
-                board.DropFromHand(drop.handIndex, drop.cellIndex, side);
+            auto takesKing = std::find_if(moves.begin(), moves.end(), [&](const Move& move) {
+                return !move.IsDrop() && position.KindAt(move.to) == rules::king;
+            });
+            const Move move =
+                takesKing != moves.end() ? *takesKing : moves[ChooseSafely(position, moves, random)];
+            const Log entry = rules::LogOf(position, move, time);
+            result.log.AddLog(entry);
+            if (move.IsDrop()) {
+                what += std::string("drops ") + KindName(entry.pieceID) + " on " + std::to_string(move.to);
                 ++totals.drops;
+            } else {
+                const bool visible = position.ShownAt(move.to);
+                what += std::string(KindName(entry.pieceID)) + " " + std::to_string(move.from) +
+                        (position.IsEmpty(move.to) ? "-" : "x") + std::to_string(move.to);
+                if (!position.IsEmpty(move.to))
+                    what += std::string(" (") + (visible ? "revealed " : "") +
+                            KindName(position.KindAt(move.to)) + ")";
+                ++totals.moves;
             }
+            const rules::Outcome outcome = rules::Apply(position, history, move);
+            if (!outcome.drop && outcome.step != rules::StepKind::Plain) ++totals.captures;
+            if (outcome.step == rules::StepKind::WolfDefence) ++totals.wolfDefences;
+            if (outcome.step == rules::StepKind::TellerUnmask) ++totals.tellerUnmasks;
         }
-        board.TurnTick();
         ++totals.positions;
-        if (observer) observer(board, what);
+        if (observer) observer(position, what);
     }
-    if (!over) result.outcome = Outcome::MoveCap;
+    switch (position.ending) {
+        case rules::Ending::KingTaken:
+            result.outcome =
+                position.winner == Side::MINE ? Outcome::KingTakenByMine : Outcome::KingTakenByOpponent;
+            break;
+        case rules::Ending::Repetition:
+            result.outcome = Outcome::Repetition;
+            break;
+        case rules::Ending::None:
+            result.outcome = Outcome::MoveCap;
+            break;
+    }
     result.log.SetWin(result.outcome == Outcome::KingTakenByMine);
     ++totals.games;
     ++totals.outcomes[static_cast<int>(result.outcome)];

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "rules/GameBoard.h"
 #include "rules/GameLog.h"
+#include "rules/Position.h"
 
-// Seeded games between two computer players through the real board operations: starting layouts drawn
+// Seeded games between two computer players through the rules' value core: starting layouts drawn
 // from the seed, then for the side to move a King capture when one is open, otherwise a step or drop
 // chosen uniformly among the legal ones. A game ends with a King taken, a fourth repetition or the move cap.
 namespace SelfPlay {
@@ -34,12 +34,16 @@ struct Totals {
     bool operator==(const Totals&) const = default;
 };
 
+// The games moonfold-bench plays unless told otherwise: its signature.
+inline constexpr uint64_t defaultFirstSeed = 1;
+inline constexpr int32_t defaultGames = 1000;
+
 struct Options {
     int32_t moveCap = 200;
 };
 
 // Called after the layout (turn 0, empty `what`) and after every turn with a description of that turn.
-using Observer = std::function<void(const GameBoard& board, const std::string& what)>;
+using Observer = std::function<void(const rules::Position& position, const std::string& what)>;
 
 struct GameResult {
     Outcome outcome = Outcome::MoveCap;

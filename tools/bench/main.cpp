@@ -8,17 +8,18 @@
 #include <CLI/CLI.hpp>
 
 #include "bench/SelfPlay.h"
+#include "rules/GameBoard.h"
 
 namespace {
 
 int ShowGame(uint64_t seed, const SelfPlay::Options& options) {
     SelfPlay::Totals totals;
-    auto result =
-        SelfPlay::PlayGame(seed, totals, options, [](const GameBoard& board, const std::string& what) {
+    auto result = SelfPlay::PlayGame(
+        seed, totals, options, [](const rules::Position& position, const std::string& what) {
             std::cout << (what.empty() ? "Starting layout (MINE at the bottom, OPPONENT in lower case)"
                                        : what)
                       << "\n"
-                      << BoardText(board) << "\n";
+                      << BoardText(position) << "\n";
         });
     std::cout << "Result: " << SelfPlay::OutcomeName(result.outcome) << " after "
               << totals.moves + totals.drops << " moves and drops\n";
@@ -30,8 +31,8 @@ int ShowGame(uint64_t seed, const SelfPlay::Options& options) {
 int main(int argc, char** argv) {
     CLI::App app("Plays seeded games between two computer players and prints the self-play signature.",
                  "moonfold-bench");
-    int32_t games = 1000;
-    uint64_t seed = 1;
+    int32_t games = SelfPlay::defaultGames;
+    uint64_t seed = SelfPlay::defaultFirstSeed;
     bool show = false;
     SelfPlay::Options options;
     app.add_option("--games", games, "number of games")->check(CLI::PositiveNumber);

@@ -1,0 +1,403 @@
+#include "rules/Position.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace rules {
+namespace {
+
+using Mask = std::array<int32_t, 9>;
+
+// Per kind, the masks for the left, middle and right column, flags in offset order -4 .. +4.
+constexpr std::array<std::array<Mask, 3>, 6> masks = {{
+    {{{0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0}}},  // Villager
+    {{{0, 1, 1, 0, 0, 1, 0, 1, 1}, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {1, 1, 0, 1, 0, 0, 1, 1, 0}}},  // King
+    {{{0, 1, 0, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 1, 0}}},  // Night
+    {{{0, 0, 1, 0, 0, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 1, 0, 1}, {1, 0, 0, 0, 0, 0, 1, 0, 0}}},  // Hunter
+    {{{0, 1, 1, 0, 0, 1, 0, 1, 0}, {1, 1, 1, 1, 0, 1, 0, 1, 0}, {1, 1, 0, 1, 0, 0, 0, 1, 0}}},  // Wolf
+    {{{0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0, 0}}},  // Teller
+}};
+
+// The cells a piece could reach from each cell on an empty board, in direction order. For OPPONENT the
+// offsets are negated and the column mirrored before the mask is chosen: the MINE pattern turned by 180°.
+struct Reach {
+    uint8_t count = 0;
+    std::array<int8_t, 8> cells{};
+};
+using ReachTable = std::array<std::array<std::array<Reach, cellCount>, 6>, 2>;
+
+constexpr ReachTable MakeReach() {
+    ReachTable table{};
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t kind = 0; kind < 6; ++kind) {
+            for (int32_t cell = 0; cell < cellCount; ++cell) {
+                int32_t column = cell % 3;
+                if (side == 1) column = 2 - column;
+                const Mask& mask = masks[static_cast<size_t>(kind)][static_cast<size_t>(column)];
+                Reach& reach =
+                    table[static_cast<size_t>(side)][static_cast<size_t>(kind)][static_cast<size_t>(cell)];
+                for (int32_t k = 0; k < 9; ++k) {
+                    const int32_t offset = side == 1 ? -(k - 4) : k - 4;
+                    const int32_t target = cell + offset;
+                    if (target < 0 || target >= cellCount || mask[static_cast<size_t>(k)] != 1) continue;
+                    reach.cells[reach.count++] = static_cast<int8_t>(target);
+                }
+            }
+        }
+    }
+    return table;
+}
+constexpr ReachTable reachTable = MakeReach();
+
+// The repetition key: one random word per (cell, square), XORed over the occupied cells.
+constexpr size_t squareCodes = 24;
+using KeyTable = std::array<std::array<uint64_t, squareCodes>, cellCount>;
+
+constexpr KeyTable MakeKeys() {
+    KeyTable table{};
+    uint64_t state = 0x4d6f6f6e666f6c64ULL;
+    for (auto& cell : table) {
+        for (size_t code = 1; code < squareCodes; ++code) {
+            // splitmix64
+            state += 0x9e3779b97f4a7c15ULL;
+            uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            cell[code] = z ^ (z >> 31);
+        }
+    }
+    return table;
+}
+constexpr KeyTable keyTable = MakeKeys();
+
+uint64_t KeyPart(int32_t cell, Square square) {
+    return keyTable[static_cast<size_t>(cell)][square];
+}
+
+const Reach& ReachOf(Side side, int32_t kind, int32_t cell) {
+    return reachTable[side == Side::OPPONENT ? 1 : 0][static_cast<size_t>(kind)][static_cast<size_t>(cell)];
+}
+
+// Whether the piece of `kind` and `side` on `from` (revealed or not) may enter a cell holding `target`:
+// an empty cell always, an enemy's unless the mover is a hidden Wolf.
+bool MayEnter(int32_t kind, Side side, bool revealed, Square target) {
+    if (target == emptySquare) return true;
+    return SideOf(target) != side && (kind != wolf || revealed);
+}
+
+bool IsCell(int32_t value) {
+    return value >= 0 && value < cellCount;
+}
+bool IsKind(int32_t value) {
+    return value >= villager && value <= teller;
+}
+
+// Records the position after a move and tells whether it is the fourth occurrence (then it is not
+// recorded).
+bool RecordAndCheck(const Position& position, History& history) {
+    if (1 + history.Count(position) >= repetitionLimit) return true;
+    history.Add(position.key, position.squares);
+    return false;
+}
+
+void Finish(Position& position, const Outcome& outcome) {
+    position.turnCount += 1;
+    if (outcome.kingTakenBy != Side::NONE) {
+        position.ending = Ending::KingTaken;
+        position.winner = outcome.kingTakenBy;
+    } else if (outcome.repetition) {
+        position.ending = Ending::Repetition;
+    }
+}
+
+std::string Text(int32_t value) {
+    return std::to_string(value);
+}
+
+}  // namespace
+
+const std::array<int32_t, 9>& StepMask(int32_t kind, int32_t column) {
+    return masks.at(static_cast<size_t>(kind)).at(static_cast<size_t>(column));
+}
+
+uint64_t KeyOf(const Squares& squares) {
+    uint64_t key = 0;
+    for (int32_t cell = 0; cell < cellCount; ++cell) {
+        if (squares[static_cast<size_t>(cell)] != emptySquare)
+            key ^= KeyPart(cell, squares[static_cast<size_t>(cell)]);
+    }
+    return key;
+}
+
+void Position::SetSquare(int32_t cell, Square square) {
+    Square& current = squares[static_cast<size_t>(cell)];
+    if (current != emptySquare) key ^= KeyPart(cell, current);
+    current = square;
+    if (square != emptySquare) key ^= KeyPart(cell, square);
+    shown &= static_cast<uint16_t>(~(1u << cell));
+}
+
+void Position::SetShown(int32_t cell, bool value) {
+    if (value) {
+        shown |= static_cast<uint16_t>(1u << cell);
+    } else {
+        shown &= static_cast<uint16_t>(~(1u << cell));
+    }
+}
+
+void Position::AddToHand(Side side, HandEntry entry) {
+    const size_t slot = HandSlot(side);
+    assert(handCount[slot] < handCapacity);
+    if (handCount[slot] >= handCapacity) return;
+    hands[slot][handCount[slot]++] = entry;
+}
+
+void Position::RemoveFromHand(Side side, int32_t position) {
+    auto& hand = hands[HandSlot(side)];
+    uint8_t& count = handCount[HandSlot(side)];
+    for (int32_t i = position; i + 1 < count; ++i)
+        hand[static_cast<size_t>(i)] = hand[static_cast<size_t>(i) + 1];
+    hand[--count] = 0;
+}
+
+int32_t History::Count(uint64_t key, const Squares& squares) const {
+    int32_t count = 0;
+    for (const Entry& entry : entries_) {
+        if (entry.key == key && entry.squares == squares) ++count;
+    }
+    return count;
+}
+
+StepKind ClassifyStep(int32_t attackerKind, Square target, bool targetShown) {
+    if (target == emptySquare) return StepKind::Plain;
+    if (KindOf(target) == wolf && !targetShown) {
+        return attackerKind == teller ? StepKind::TellerUnmask : StepKind::WolfDefence;
+    }
+    return StepKind::Capture;
+}
+
+void AppendSteps(const Position& position, Side side, MoveList& out) {
+    for (int32_t cell = 0; cell < cellCount; ++cell) {
+        const Square square = position.squares[static_cast<size_t>(cell)];
+        if (SideOf(square) != side || square == emptySquare) continue;
+        const int32_t kind = KindOf(square);
+        const bool revealed = position.ShownAt(cell);
+        const Reach& reach = ReachOf(side, kind, cell);
+        for (uint8_t i = 0; i < reach.count; ++i) {
+            const int32_t target = reach.cells[i];
+            if (MayEnter(kind, side, revealed, position.squares[static_cast<size_t>(target)])) {
+                out.push_back(Move::Step(cell, target));
+            }
+        }
+    }
+}
+
+void AppendDrops(const Position& position, Side side, MoveList& out) {
+    const int32_t handSize = position.HandSize(side);
+    for (int32_t hand = 0; hand < handSize; ++hand) {
+        for (int32_t cell = 0; cell < cellCount; ++cell) {
+            if (position.IsEmpty(cell)) out.push_back(Move::Drop(cell, hand));
+        }
+    }
+}
+
+void LegalMoves(const Position& position, MoveList& out) {
+    out.clear();
+    if (position.Ended()) return;
+    const Side side = position.SideToMove();
+    AppendSteps(position, side, out);
+    AppendDrops(position, side, out);
+}
+
+uint16_t Targets(const Position& position, int32_t cell) {
+    if (!IsCell(cell) || position.IsEmpty(cell)) return 0;
+    const Side side = position.SideAt(cell);
+    const int32_t kind = position.KindAt(cell);
+    const Reach& reach = ReachOf(side, kind, cell);
+    uint16_t targets = 0;
+    for (uint8_t i = 0; i < reach.count; ++i) {
+        const int32_t target = reach.cells[i];
+        if (MayEnter(kind, side, position.ShownAt(cell), position.squares[static_cast<size_t>(target)])) {
+            targets |= static_cast<uint16_t>(1u << target);
+        }
+    }
+    return targets;
+}
+
+bool IsLegal(const Position& position, const Move& move) {
+    if (position.Ended() || !IsCell(move.to)) return false;
+    const Side side = position.SideToMove();
+    if (move.IsDrop()) {
+        return move.from == -1 && move.hand >= 0 && move.hand < position.HandSize(side) &&
+               position.IsEmpty(move.to);
+    }
+    if (!IsCell(move.from) || move.hand != -1 || position.SideAt(move.from) != side) return false;
+    return (Targets(position, move.from) >> move.to) & 1u;
+}
+
+Outcome Apply(Position& position, History& history, const Move& move) {
+    Outcome outcome;
+    const int32_t to = move.to;
+    if (move.IsDrop()) {
+        const Side side = position.SideToMove();
+        outcome.drop = true;
+        const int32_t kind = position.HandKind(side, move.hand);
+        position.RemoveFromHand(side, move.hand);
+        // A dropped piece is a new piece of the dropping side: a Wolf comes back hidden.
+        position.SetSquare(to, SquareOf(kind, side));
+        // The starting layout is put at turn 0 and never recorded; every later drop is.
+        if (position.turnCount > 0) outcome.repetition = RecordAndCheck(position, history);
+        Finish(position, outcome);
+        return outcome;
+    }
+
+    const int32_t from = move.from;
+    const Square attacker = position.squares[static_cast<size_t>(from)];
+    const Square target = position.squares[static_cast<size_t>(to)];
+    const Side side = SideOf(attacker);
+    const bool attackerShown = position.ShownAt(from);
+    const bool targetShown = position.ShownAt(to);
+    outcome.step = ClassifyStep(KindOf(attacker), target, targetShown);
+    switch (outcome.step) {
+        case StepKind::Plain:
+            break;
+        case StepKind::Capture:
+        case StepKind::TellerUnmask:
+            // The target goes to the hand of the side it does not belong to (the attacker's).
+            outcome.taken = static_cast<int8_t>(KindOf(target));
+            outcome.takenShown = targetShown;
+            outcome.hand = OtherSide(SideOf(target));
+            if (KindOf(target) == king) outcome.kingTakenBy = side;
+            break;
+        case StepKind::WolfDefence:
+            // The attacker goes to the hand of the Wolf's side, and a King lost this way loses the game.
+            outcome.taken = static_cast<int8_t>(KindOf(attacker));
+            outcome.takenShown = attackerShown;
+            outcome.hand = SideOf(target);
+            if (KindOf(attacker) == king) outcome.kingTakenBy = SideOf(target);
+            break;
+    }
+    if (outcome.hand != Side::NONE) {
+        position.AddToHand(outcome.hand,
+                           static_cast<HandEntry>(outcome.taken | (outcome.takenShown ? shownBit : 0)));
+    }
+    if (outcome.step == StepKind::WolfDefence) {
+        position.SetShown(to, true);
+    } else {
+        position.SetSquare(to, attacker);
+        position.SetShown(to, attackerShown);
+    }
+    position.SetSquare(from, emptySquare);
+    outcome.repetition = RecordAndCheck(position, history);
+    Finish(position, outcome);
+    return outcome;
+}
+
+void Place(Position& position, int32_t cell, int32_t kind, Side side) {
+    position.SetSquare(cell, SquareOf(kind, side));
+}
+
+Log LogOf(const Position& position, const Move& move, float remainingTime) {
+    const Side side = position.SideToMove();
+    if (move.IsDrop()) {
+        return Log::Put(position.HandKind(side, move.hand), move.to, move.hand, side, remainingTime);
+    }
+    return Log::Move(position.KindAt(move.from), position.KindAt(move.to), move.from, move.to,
+                     position.ShownAt(move.to) ? 1 : 0, side, remainingTime);
+}
+
+Result<Move> MoveOf(const Position& position, const Log& entry) {
+    using R = Result<Move>;
+    const Side side = entry.currentType;
+    const std::vector<int32_t>& at = entry.index;
+    if (side != Side::MINE && side != Side::OPPONENT) return R::Failure("it belongs to no side");
+    if (position.Ended()) return R::Failure("the game has already ended");
+    if (side != position.SideToMove()) return R::Failure("it is not the turn of its side");
+    switch (entry.type) {
+        case Log::LogType::New:
+            return R::Failure("a layout piece comes only before the first move");
+        case Log::LogType::Put: {
+            if (at.size() != 2)
+                return R::Failure("it has " + Text(static_cast<int32_t>(at.size())) + " indexes, not 2");
+            if (!IsKind(entry.pieceID))
+                return R::Failure("piece kind " + Text(entry.pieceID) + " is not 0-5");
+            if (!IsCell(at[0])) return R::Failure("cell " + Text(at[0]) + " is not on the board");
+            if (!position.IsEmpty(at[0])) return R::Failure("cell " + Text(at[0]) + " is not empty");
+            if (at[1] < 0 || at[1] >= position.HandSize(side)) {
+                return R::Failure("hand position " + Text(at[1]) + " is outside a hand of " +
+                                  Text(position.HandSize(side)));
+            }
+            if (position.HandKind(side, at[1]) != entry.pieceID) {
+                return R::Failure("the hand holds another kind at position " + Text(at[1]));
+            }
+            return R::Success(Move::Drop(at[0], at[1]));
+        }
+        case Log::LogType::Move: {
+            if (at.size() != 4)
+                return R::Failure("it has " + Text(static_cast<int32_t>(at.size())) + " indexes, not 4");
+            const int32_t from = at[0], to = at[1], toPieceID = at[2], toPieceVisible = at[3];
+            if (!IsCell(from) || !IsCell(to) || from == to) {
+                return R::Failure("a step from " + Text(from) + " to " + Text(to) + " is not on the board");
+            }
+            if (position.SideAt(from) != side || position.KindAt(from) != entry.pieceID) {
+                return R::Failure("cell " + Text(from) + " does not hold the moving piece");
+            }
+            if (position.SideAt(to) == side)
+                return R::Failure("cell " + Text(to) + " holds a piece of the mover");
+            if (position.KindAt(to) != toPieceID) {
+                return R::Failure("cell " + Text(to) + " does not hold the piece it names");
+            }
+            if (toPieceVisible != (position.ShownAt(to) ? 1 : 0)) {
+                return R::Failure("the revealed state of the piece on cell " + Text(to) + " differs");
+            }
+            return R::Success(Move::Step(from, to));
+        }
+    }
+    return R::Failure("its type " + Text(static_cast<int32_t>(entry.type)) + " is unknown");
+}
+
+Result<Outcome> Apply(Position& position, History& history, const Log& entry) {
+    if (entry.type == Log::LogType::New) {
+        const std::vector<int32_t>& at = entry.index;
+        std::string misfit;
+        if (entry.currentType != Side::MINE && entry.currentType != Side::OPPONENT) {
+            misfit = "it belongs to no side";
+        } else if (position.turnCount != 0) {
+            misfit = "a layout piece comes only before the first move";
+        } else if (at.size() != 1) {
+            misfit = "it has " + Text(static_cast<int32_t>(at.size())) + " indexes, not 1";
+        } else if (!IsKind(entry.pieceID)) {
+            misfit = "piece kind " + Text(entry.pieceID) + " is not 0-5";
+        } else if (!IsCell(at[0])) {
+            misfit = "cell " + Text(at[0]) + " is not on the board";
+        } else if (!position.IsEmpty(at[0])) {
+            misfit = "cell " + Text(at[0]) + " is not empty";
+        }
+        if (!misfit.empty()) return Result<Outcome>::Failure(misfit);
+        Place(position, at[0], entry.pieceID, entry.currentType);
+        return Result<Outcome>::Success(Outcome{});
+    }
+    Result<Move> move = MoveOf(position, entry);
+    if (!move) return Result<Outcome>::Failure(move.Error());
+    return Result<Outcome>::Success(Apply(position, history, move.Value()));
+}
+
+Cells CellsOf(const Position& position) {
+    Cells cells;
+    for (int32_t cell = 0; cell < cellCount; ++cell) {
+        cells[static_cast<size_t>(cell)].id = position.KindAt(cell);
+        cells[static_cast<size_t>(cell)].currentType = position.SideAt(cell);
+    }
+    return cells;
+}
+
+Squares SquaresOf(const Cells& cells) {
+    Squares squares{};
+    for (size_t cell = 0; cell < squares.size(); ++cell) {
+        const Cell& c = cells[cell];
+        squares[cell] = c.IsEmpty() || !IsKind(c.id) ? emptySquare : SquareOf(c.id, c.currentType);
+    }
+    return squares;
+}
+
+}  // namespace rules

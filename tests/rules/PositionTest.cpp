@@ -1,0 +1,259 @@
+// The rules as a value: what a move does, the legal moves, the check on a received move, the repetition
+// key and history, and log entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "rules/Position.h"
+
+namespace {
+
+using rules::Move;
+using rules::Outcome;
+using rules::Position;
+using rules::Side;
+using rules::StepKind;
+
+int32_t KindOfLetter(char letter) {
+    return static_cast<int32_t>(std::string_view("VKNHWT").find(letter));
+}
+
+// A position from 15 cells, row 0 first: V K N H W T for side MINE, lower case for OPPONENT, "." empty,
+// "*" after a revealed Wolf; then the turn.
+Position At(std::string_view diagram, int32_t turnCount = 0) {
+    Position position;
+    int32_t cell = 0;
+    for (char c : diagram) {
+        if (c == ' ' || c == '\n') continue;
+        if (c == '*') {
+            position.SetShown(cell - 1, true);
+            continue;
+        }
+        if (c != '.') {
+            const bool mine = c >= 'A' && c <= 'Z';
+            rules::Place(position, cell, KindOfLetter(mine ? c : static_cast<char>(c - 'a' + 'A')),
+                         mine ? Side::MINE : Side::OPPONENT);
+        }
+        ++cell;
+    }
+    EXPECT_EQ(cell, 15);
+    position.turnCount = turnCount;
+    return position;
+}
+
+std::string Diagram(const Position& position) {
+    std::string text;
+    for (int32_t cell = 0; cell < 15; ++cell) {
+        if (position.IsEmpty(cell)) {
+            text += '.';
+        } else {
+            const char letter = "VKNHWT"[position.KindAt(cell)];
+            text += position.SideAt(cell) == Side::OPPONENT ? static_cast<char>(letter - 'A' + 'a') : letter;
+            if (position.ShownAt(cell)) text += '*';
+        }
+        if (cell % 3 == 2 && cell < 14) text += ' ';
+    }
+    return text;
+}
+
+std::string Hand(const Position& position, Side side) {
+    std::string text;
+    for (int32_t i = 0; i < position.HandSize(side); ++i) {
+        text += "VKNHWT"[position.HandKind(side, i)];
+        if (position.HandShown(side, i)) text += '*';
+    }
+    return text;
+}
+
+struct StepCase {
+    const char* what;
+    const char* before;
+    int32_t turnCount;
+    Move move;
+    const char* after;
+    StepKind step;
+    const char* mineHand;
+    const char* opponentHand;
+    Side kingTakenBy;
+};
+
+class PositionSteps : public testing::TestWithParam<StepCase> {};
+
+TEST_P(PositionSteps, DoWhatTheKindsSay) {
+    const StepCase& c = GetParam();
+    Position position = At(c.before, c.turnCount);
+    rules::History history;
+    const Outcome outcome = rules::Apply(position, history, c.move);
+    EXPECT_EQ(Diagram(position), c.after);
+    EXPECT_EQ(outcome.step, c.step);
+    EXPECT_EQ(Hand(position, Side::MINE), c.mineHand);
+    EXPECT_EQ(Hand(position, Side::OPPONENT), c.opponentHand);
+    EXPECT_EQ(outcome.kingTakenBy, c.kingTakenBy);
+    EXPECT_EQ(position.ending, c.kingTakenBy == Side::NONE ? rules::Ending::None : rules::Ending::KingTaken);
+    EXPECT_EQ(position.winner, c.kingTakenBy);
+    EXPECT_EQ(position.turnCount, c.turnCount + 1);
+    EXPECT_EQ(position.key, rules::KeyOf(position.squares)) << "the key follows every change";
+    EXPECT_EQ(history.Size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PositionSteps,
+    testing::Values(
+        StepCase{"onto an empty cell", ".k. ... ... ... .K.", 0, Move::Step(13, 10), ".k. ... ... .K. ...",
+                 StepKind::Plain, "", "", Side::NONE},
+        StepCase{"a capture", ".k. ... n.. .H. .K.", 0, Move::Step(10, 6), ".k. ... H.. ... .K.",
+                 StepKind::Capture, "N", "", Side::NONE},
+        StepCase{"the hidden Wolf takes its attacker", ".k. ... .w. .N. .K.", 0, Move::Step(10, 7),
+                 ".k. ... .w*. ... .K.", StepKind::WolfDefence, "", "N", Side::NONE},
+        StepCase{"a King attacking a hidden Wolf loses", ".k. ... .w. .K. ...", 0, Move::Step(10, 7),
+                 ".k. ... .w*. ... ...", StepKind::WolfDefence, "", "K", Side::OPPONENT},
+        StepCase{"a Teller unmasks the hidden Wolf", ".k. ... .w. .T. .K.", 0, Move::Step(10, 7),
+                 ".k. ... .T. ... .K.", StepKind::TellerUnmask, "W", "", Side::NONE},
+        StepCase{"a revealed Wolf is taken and keeps its flag in the hand", ".k. ... .w*. .V. .K.", 0,
+                 Move::Step(10, 7), ".k. ... .V. ... .K.", StepKind::Capture, "W*", "", Side::NONE},
+        StepCase{"a revealed Wolf carries its flag when it steps", ".k. ... ... .W*. .K.", 0,
+                 Move::Step(10, 7), ".k. ... .W*. ... .K.", StepKind::Plain, "", "", Side::NONE},
+        StepCase{"a revealed Wolf attacking a hidden one goes to its hand revealed", ".K. ... .W. .w*. .k.",
+                 1, Move::Step(10, 7), ".K. ... .W*. ... .k.", StepKind::WolfDefence, "W*", "", Side::NONE},
+        StepCase{"taking the King", ".k. .V. ... ... .K.", 0, Move::Step(4, 1), ".V. ... ... ... .K.",
+                 StepKind::Capture, "K", "", Side::MINE}),
+    [](const testing::TestParamInfo<StepCase>& param) { return "Case" + std::to_string(param.index); });
+
+TEST(Position, DropTakesTheHandEntryAndComesBackHidden) {
+    Position position = At(".k. ... ... ... .K.", 2);
+    position.AddToHand(Side::MINE, rules::villager);
+    position.AddToHand(Side::MINE, rules::wolf | rules::shownBit);
+    rules::History history;
+    const Outcome outcome = rules::Apply(position, history, Move::Drop(7, 1));
+    EXPECT_TRUE(outcome.drop);
+    EXPECT_EQ(Diagram(position), ".k. ... .W. ... .K.");
+    EXPECT_EQ(Hand(position, Side::MINE), "V");
+    EXPECT_EQ(history.Size(), 1u) << "a drop after the first turn is recorded";
+    EXPECT_EQ(position.key, rules::KeyOf(position.squares));
+}
+
+TEST(Position, LegalMovesOfTheSideToMoveStepsThenDrops) {
+    Position position = At("..k ... ... ... V.K", 0);
+    position.AddToHand(Side::MINE, rules::night);
+    rules::MoveList moves;
+    rules::LegalMoves(position, moves);
+    ASSERT_EQ(moves.size(), 4u + 12u);
+    EXPECT_EQ(moves[0], Move::Step(12, 9));
+    EXPECT_EQ(moves[1], Move::Step(14, 10));
+    EXPECT_EQ(moves[3], Move::Step(14, 13));
+    EXPECT_EQ(moves[4], Move::Drop(0, 0));
+    EXPECT_EQ(moves[15], Move::Drop(13, 0));
+
+    position.turnCount = 1;
+    rules::LegalMoves(position, moves);
+    EXPECT_EQ(std::vector<Move>(moves.begin(), moves.end()),
+              (std::vector<Move>{Move::Step(2, 5), Move::Step(2, 4), Move::Step(2, 1)}));
+
+    position.ending = rules::Ending::Repetition;
+    rules::LegalMoves(position, moves);
+    EXPECT_TRUE(moves.empty()) << "nothing once the game has ended";
+}
+
+TEST(Position, IsLegalChecksAReceivedMove) {
+    Position position = At(".k. ... .v. .W. .K.", 0);
+    position.AddToHand(Side::MINE, rules::hunter);
+    struct Case {
+        const char* what;
+        Move move;
+        bool legal;
+    };
+    const Case cases[] = {
+        {"a step of the side to move", Move::Step(13, 12), true},
+        {"a drop onto an empty cell", Move::Drop(0, 0), true},
+        {"a hidden Wolf may not attack", Move::Step(10, 7), false},
+        {"a step out of the piece's reach", Move::Step(13, 7), false},
+        {"a step of the other side", Move::Step(1, 4), false},
+        {"a step from an empty cell", Move::Step(3, 0), false},
+        {"a step onto its own piece", Move::Step(13, 10), false},
+        {"a step off the board", Move::Step(13, 16), false},
+        {"a drop onto an occupied cell", Move::Drop(7, 0), false},
+        {"a drop from beyond the hand", Move::Drop(0, 1), false},
+        {"a move that is neither step nor drop", Move{3, 6, 0}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rules::IsLegal(position, c.move), c.legal) << c.what;
+    position.ending = rules::Ending::KingTaken;
+    EXPECT_FALSE(rules::IsLegal(position, Move::Step(13, 12))) << "nothing after the end";
+}
+
+TEST(Position, ShufflingKingsEndTheGameOnMoveThirteenAndTruncateUndoes) {
+    Position position = At(".k. ... ... ... .K.");
+    rules::History history;
+    const Move cycle[] = {Move::Step(13, 12), Move::Step(1, 0), Move::Step(12, 13), Move::Step(0, 1)};
+    for (int move = 1; move <= 12; ++move) {
+        EXPECT_FALSE(rules::Apply(position, history, cycle[(move - 1) % 4]).repetition) << move;
+    }
+    EXPECT_EQ(history.Size(), 12u);
+    const Position before = position;
+    const Outcome outcome = rules::Apply(position, history, cycle[0]);
+    EXPECT_TRUE(outcome.repetition);
+    EXPECT_EQ(position.ending, rules::Ending::Repetition);
+    EXPECT_EQ(history.Size(), 12u) << "the fourth occurrence is not recorded";
+    rules::MoveList moves;
+    rules::LegalMoves(position, moves);
+    EXPECT_TRUE(moves.empty());
+
+    // A search undoes by restoring the value and truncating the history.
+    position = before;
+    history.Truncate(8);
+    EXPECT_FALSE(rules::Apply(position, history, cycle[0]).repetition);
+}
+
+TEST(Position, KeyCoversKindAndSideOnly) {
+    const Position teller = At(".k. ... .T. ... .K.");
+    Position villager = At(".k. ... .V. ... .K.");
+    EXPECT_NE(teller.key, villager.key);
+    Position revealed = At(".k. ... .W*. ... .K.", 5);
+    revealed.AddToHand(Side::OPPONENT, rules::night);
+    EXPECT_EQ(revealed.key, At(".k. ... .W. ... .K.").key) << "hands, turn and revealed flags are not part";
+}
+
+TEST(Position, HistoryComparesInFullWhenKeysCollide) {
+    rules::History history;
+    const Position position = At(".k. ... ... ... .K.");
+    // Another arrangement filed under the same key, as a collision would be.
+    const Position other = At("k.. ... ... ... ..K");
+    for (int i = 0; i < 3; ++i) history.Add(position.key, other.squares);
+    EXPECT_EQ(history.Count(position), 0);
+    history.Add(position.key, position.squares);
+    EXPECT_EQ(history.Count(position), 1);
+}
+
+TEST(Position, LogEntriesRoundTripAndMisfitsAreRefused) {
+    Position position = At(".k. ... .w*. .V. .K.", 2);
+    position.AddToHand(Side::MINE, rules::hunter);
+    const Log step = rules::LogOf(position, Move::Step(10, 7), 97.25f);
+    EXPECT_EQ(step, Log::Move(0, 4, 10, 7, 1, Side::MINE, 97.25f));
+    const Log drop = rules::LogOf(position, Move::Drop(3, 0), 50.0f);
+    EXPECT_EQ(drop, Log::Put(3, 3, 0, Side::MINE, 50.0f)) << "index [cell, hand position]";
+    EXPECT_EQ(rules::MoveOf(position, step).Value(), Move::Step(10, 7));
+    EXPECT_EQ(rules::MoveOf(position, drop).Value(), Move::Drop(3, 0));
+
+    const Log misfits[] = {
+        Log::Move(0, 4, 10, 7, 1, Side::OPPONENT, 1),  // not its turn
+        Log::Move(0, 4, 10, 7, 0, Side::MINE, 1),      // the Wolf is revealed
+        Log::Move(2, 4, 10, 7, 1, Side::MINE, 1),      // another kind moves
+        Log::Move(0, -1, 10, 7, 0, Side::MINE, 1),     // something stands there
+        Log::Move(1, -1, 13, 10, 0, Side::MINE, 1),    // onto its own piece
+        Log::Put(0, 3, 0, Side::MINE, 1),              // the hand holds a Hunter there
+        Log::Put(3, 3, 1, Side::MINE, 1),              // outside the hand
+        Log::Put(3, 7, 0, Side::MINE, 1),              // onto a piece
+        Log::New(0, 3, Side::MINE, 120),               // a layout piece
+        Log(Log::LogType::Move, 0, {10, 7}, Side::MINE, 1),
+    };
+    for (const Log& entry : misfits) {
+        rules::History history;
+        Position copy = position;
+        const auto applied = rules::Apply(copy, history, entry);
+        EXPECT_FALSE(applied.IsOk()) << entry.ToJsonText();
+        EXPECT_FALSE(applied.Error().empty());
+        EXPECT_EQ(copy, position) << "a refused entry changes nothing";
+    }
+}
+
+}  // namespace
