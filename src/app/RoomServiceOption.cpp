@@ -5,17 +5,18 @@
 #include <stdexcept>
 
 #include "net/ServiceUrl.h"
-#include "online/RoomManager.h"
 
 namespace RoomServiceOption {
 
 std::unique_ptr<server::EmbeddedServer> Apply(const std::optional<std::string>& serverFlag,
-                                              const std::optional<std::string>& caFileFlag) {
+                                              const std::optional<std::string>& caFileFlag,
+                                              AppScene::Options& app) {
     std::optional<net::ServiceUrl> url;
     if (serverFlag) {
         url = net::ParseServiceUrl(*serverFlag);
         if (!url) {
-            throw std::invalid_argument("--server takes ws://HOST:PORT or wss://HOST[:PORT], not '" + *serverFlag + "'");
+            throw std::invalid_argument("--server takes ws://HOST:PORT or wss://HOST[:PORT], not '" +
+                                        *serverFlag + "'");
         }
     }
     if (caFileFlag && !(url && url->secure)) {
@@ -23,8 +24,8 @@ std::unique_ptr<server::EmbeddedServer> Apply(const std::optional<std::string>& 
     }
     server::RoomServiceChoice choice = server::ChooseRoomService(serverFlag);
     if (!choice.error.empty()) throw std::invalid_argument(choice.error);
-    RoomManager::serverUrl = choice.url;
-    RoomManager::serverCaFile = caFileFlag.value_or("");
+    app.serverUrl = choice.url;
+    app.serverCaFile = caFileFlag.value_or("");
     spdlog::info("room service: {}{}", choice.url, choice.embedded ? " (hosted by this app)" : "");
     return std::move(choice.embedded);
 }

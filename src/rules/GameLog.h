@@ -6,16 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "base/JsonRecord.h"
-#include "records/rating/PlayerStats.h"
 #include "base/Result.h"
+#include "records/rating/PlayerStats.h"
 #include "rules/Log.h"
 
 // One match: every board change in order, who moved first, who won and the opponent's record.
 class GameLog {
   public:
     // GameLog::Save hands a finished game to the saved history; the saved-data layer sets this.
-    static inline std::function<void(const GameLog&)> OnSave;
+    static inline base::AppField<std::function<void(const GameLog&)>> OnSave;
 
     GameLog() = default;
     GameLog(bool isFirstHand, PlayerStats stats);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "base/AppContext.h"
 #include "records/rating/PlayerStats.h"
 
 // Owns the local player's record for the whole run: loads it at creation and writes it through on
@@ -12,9 +13,9 @@
 class DataManager {
   public:
     static constexpr const char* userIconPath = "UserIcon/icon";
-    static inline DataManager* I = nullptr;
+    static inline base::AppField<DataManager*> I{nullptr};
     // Called with the icon number when the local player's icon is set: at creation and by SetIcon.
-    static inline std::function<void(int32_t iconIndex)> OnIconChanged;
+    static inline base::AppField<std::function<void(int32_t iconIndex)>> OnIconChanged;
 
     // I = this; reads the saved history (MatchResult::Initialize), then the record (Load); reports the
     // icon; makes UserRate::CalcRate save the record.

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "base/JsonRecord.h"
-#include "records/rating/RateTable.h"
 #include "base/Result.h"
+#include "records/rating/RateTable.h"
 
 // A player's rating and the 21 rank bands it falls into, from "10級" (800) to "名人" (3000 and above).
 class UserRate {
@@ -16,7 +17,7 @@ class UserRate {
 
     // Step 5 of CalcRate: saves the local player's record. The saved-data layer sets it; unset, nothing
     // is saved.
-    static inline std::function<void()> OnSave;
+    static inline base::AppField<std::function<void()>> OnSave;
 
     UserRate();
 
