@@ -11,7 +11,6 @@
 #include "shell/DataManagerComponent.h"
 #include "shell/LocalizeData.h"
 #include "shell/ModalManager.h"
-#include "shell/SceneUtils.h"
 #include "shell/ShellScene.h"
 #include "shell/Ui.h"
 #include "shell/ViewManager.h"
@@ -19,13 +18,16 @@
 namespace AppScene {
 
 void OpenSavedData(platform::Scene& scene) {
+    base::AppContext::Scope app(scene.Context());
     Prefs::SetShared(DataFolder::OpenPrefs(scene.GetServices().GetDevice().DataFolder()));
 }
 
 void Build(platform::Scene& scene, const Options& options) {
     platform::Services& services = scene.GetServices();
-    SceneUtils::MakeCurrent(scene);
+    base::AppContext::Scope app(scene.Context());
     Const::SetCurrentEnvironment(options.environment);
+    if (!options.serverUrl.empty()) RoomManager::serverUrl = options.serverUrl;
+    if (!options.serverCaFile.empty()) RoomManager::serverCaFile = options.serverCaFile;
     // Asked on every lookup; empty (English) outside a running app.
     LocalizeData::SystemLanguage = [] {
         platform::Services* running = platform::Services::Current();

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "net/ServiceUrl.h"
-#include "online/RoomManager.h"
 
 #if MOONFOLD_EMBED_SERVER
 #include "server/EmbeddedServer.h"
@@ -32,8 +31,8 @@ bool HostedService::Running() const {
     return service != nullptr;
 }
 
-HostedService Apply(const std::optional<std::string>& serverFlag,
-                    const std::optional<std::string>& caFileFlag) {
+HostedService Apply(const std::optional<std::string>& serverFlag, const std::optional<std::string>& caFileFlag,
+                    AppScene::Options& app) {
     std::optional<net::ServiceUrl> url;
     if (serverFlag) {
         url = net::ParseServiceUrl(*serverFlag);
@@ -45,18 +44,18 @@ HostedService Apply(const std::optional<std::string>& serverFlag,
     if (caFileFlag && !(url && url->secure)) {
         throw std::invalid_argument("--server-ca only applies to a wss:// --server");
     }
-    RoomManager::serverCaFile = caFileFlag.value_or("");
+    app.serverCaFile = caFileFlag.value_or("");
     HostedService hosted;
 #if MOONFOLD_EMBED_SERVER
     server::RoomServiceChoice choice = server::ChooseRoomService(serverFlag);
     if (!choice.error.empty()) throw std::invalid_argument(choice.error);
-    RoomManager::serverUrl = choice.url;
+    app.serverUrl = choice.url;
     if (choice.embedded)
         hosted.service = std::make_unique<HostedService::Service>(std::move(choice.embedded));
 #else
-    if (serverFlag) RoomManager::serverUrl = *serverFlag;
+    if (serverFlag) app.serverUrl = *serverFlag;
 #endif
-    spdlog::info("room service: {}{}", RoomManager::serverUrl,
+    spdlog::info("room service: {}{}", app.serverUrl.empty() ? std::string("the build's own") : app.serverUrl,
                  hosted.Running() ? " (hosted by this app)" : "");
     return hosted;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/AppScene.h"
+
 // The app's `--server ws://HOST:PORT` (or `wss://HOST[:PORT]` behind a TLS proxy): the room service its
 // matches run through. With none, a desktop build hosts the service itself on 127.0.0.1:7350 when that port
 // is free and otherwise joins the one already there, so that two windows on one machine (`moonfold` and
@@ -28,13 +30,15 @@ class HostedService {
     struct Service;  // defined only where the service is embedded
 
   private:
-    friend HostedService Apply(const std::optional<std::string>&, const std::optional<std::string>&);
+    friend HostedService Apply(const std::optional<std::string>&, const std::optional<std::string>&,
+                              AppScene::Options&);
     std::unique_ptr<Service> service;
 };
 
-// Points the room manager at the service and returns the service this process hosts for it. Throws
-// std::invalid_argument for an address the client cannot use, or an authority file without a wss:// server.
-HostedService Apply(const std::optional<std::string>& serverFlag,
-                    const std::optional<std::string>& caFileFlag = std::nullopt);
+// Points the app's room manager at the service (through `app`, which each build of the scene applies) and
+// returns the service this process hosts for it, if any. Throws std::invalid_argument for an address the
+// client cannot use, or an authority file without a wss:// server.
+HostedService Apply(const std::optional<std::string>& serverFlag, const std::optional<std::string>& caFileFlag,
+                    AppScene::Options& app);
 
 }  // namespace RoomServiceOption

@@ -1,7 +1,7 @@
 // moonfold: the game window.
-#include <CLI/CLI.hpp>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
@@ -44,10 +44,12 @@ void ApplyWindowSize(platform::RuntimeOptions& runtime, const std::string& value
     char extra = 0;
     if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 200 || height < 300 ||
         width > 8192 || height > 8192) {
-        throw std::invalid_argument("--window takes WIDTHxHEIGHT in pixels, at least 200x300, not '" + value + "'");
+        throw std::invalid_argument("--window takes WIDTHxHEIGHT in pixels, at least 200x300, not '" + value +
+                                    "'");
     }
     if (runtime.simulatedDevice) {
-        throw std::invalid_argument("--window sets the desktop screen; with --device the window shows that phone");
+        throw std::invalid_argument(
+            "--window sets the desktop screen; with --device the window shows that phone");
     }
     runtime.device.width = width;
     runtime.device.height = height;
@@ -60,9 +62,11 @@ int main(int argc, char** argv) {
     platform::RuntimeOptions runtime;
     runtime.AddFlags(cli);
     DataFolder::Options data;
-    cli.add_option("--profile", data.profile, "Keep the saved data in a profile of its own (a second player)");
+    cli.add_option("--profile", data.profile,
+                   "Keep the saved data in a profile of its own (a second player)");
     std::string environment = Const::EnvironmentName(Const::BuildEnvironment()).data();
-    cli.add_option("--env", environment, "Environment of the saved data and servers: Develop, Staging or Production")
+    cli.add_option("--env", environment,
+                   "Environment of the saved data and servers: Develop, Staging or Production")
         ->check(CLI::IsMember({"Develop", "Staging", "Production"}));
     std::string window;
     cli.add_option("--window", window, "Window size in pixels, WxH (for example 540x960)");
@@ -71,26 +75,27 @@ int main(int argc, char** argv) {
                    std::string("Room service for online matches, ws://HOST:PORT or wss://HOST[:PORT] (default: ") +
                        RoomServiceOption::DefaultHelp + ")");
     std::optional<std::string> serverCa;
-    cli.add_option("--server-ca", serverCa,
-                   "PEM file of certificate authorities a wss:// server's certificate may chain to, besides the "
-                   "system's")
+    cli.add_option(
+           "--server-ca", serverCa,
+           "PEM file of certificate authorities a wss:// server's certificate may chain to, besides the "
+           "system's")
         ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
 
     try {
         runtime.Apply();
         if (!window.empty()) ApplyWindowSize(runtime, window);
-        if (std::string problem = DataFolder::CheckProfileName(data.profile); !data.profile.empty() && !problem.empty()) {
+        if (std::string problem = DataFolder::CheckProfileName(data.profile);
+            !data.profile.empty() && !problem.empty()) {
             throw std::invalid_argument("--profile: " + problem);
         }
         data.dataDir = runtime.dataFolder.string();
         runtime.dataFolder = DataFolder::Resolve(data);
 
-        // Before the app and its scene: the scene's connection closes before the hosted service stops.
-        RoomServiceOption::HostedService hostedService = RoomServiceOption::Apply(server, serverCa);
-
         AppScene::Options options;
         options.environment = *Const::ParseEnvironment(environment);
+        // Before the app and its scene: the scene's connection closes before the hosted service stops.
+        RoomServiceOption::HostedService hostedService = RoomServiceOption::Apply(server, serverCa, options);
         platform::Runtime app(runtime);
         std::shared_ptr<DebugToolSink> sink;
         if (options.environment == Const::Environment::Develop) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "base/JsonRecord.h"
 #include "base/RateTable.h"
 #include "base/Result.h"
@@ -16,7 +17,7 @@ class UserRate {
 
     // Step 5 of CalcRate: saves the local player's record. The saved-data layer sets it; unset, nothing
     // is saved.
-    static inline std::function<void()> OnSave;
+    static inline base::AppField<std::function<void()>> OnSave;
 
     UserRate();
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "online/PieceSetup.h"
 #include "online/PutPiece.h"
 #include "online/PutPieceBoard.h"
@@ -22,7 +23,7 @@
 class PutPieceView : public View, public IPutPieceView {
   public:
     // The mode chosen on the title screen, read by the friend and matching screens.
-    static inline Const::GameMode GameMode = Const::GameMode::None;
+    static inline base::AppField<Const::GameMode> GameMode{Const::GameMode::None};
 
     PutPieceView() { _viewType = Const::View::PutPiece; }
 

@@ -27,7 +27,8 @@ std::string RoomManager::GameVersion(Const::Environment environment, const std::
 }
 
 std::string RoomManager::GameVersion() {
-    return GameVersion(AppManager::Environment(), matchingVersion.empty() ? Const::matchingVersion : matchingVersion);
+    return GameVersion(AppManager::Environment(),
+                       matchingVersion->empty() ? Const::matchingVersion : *matchingVersion);
 }
 
 void RoomManager::SetMatchingVersion(const std::string& version) {
@@ -40,12 +41,24 @@ void RoomManager::SetMatchingVersion(const std::string& version) {
 
 // ---- State ----
 
-net::RoomClient* RoomManager::Client() { return _i ? _i->client.get() : nullptr; }
-bool RoomManager::IsMasterClient() { return Client() && Client()->IsMasterClient(); }
-bool RoomManager::IsConnected() { return Client() && Client()->IsConnected(); }
-bool RoomManager::IsConnectedAndReady() { return Client() && Client()->IsConnectedAndReady(); }
-bool RoomManager::InRoom() { return Client() && Client()->InRoom(); }
-const net::RoomInfo* RoomManager::CurrentRoom() { return Client() ? Client()->CurrentRoom() : nullptr; }
+net::RoomClient* RoomManager::Client() {
+    return _i ? _i->client.get() : nullptr;
+}
+bool RoomManager::IsMasterClient() {
+    return Client() && Client()->IsMasterClient();
+}
+bool RoomManager::IsConnected() {
+    return Client() && Client()->IsConnected();
+}
+bool RoomManager::IsConnectedAndReady() {
+    return Client() && Client()->IsConnectedAndReady();
+}
+bool RoomManager::InRoom() {
+    return Client() && Client()->InRoom();
+}
+const net::RoomInfo* RoomManager::CurrentRoom() {
+    return Client() ? Client()->CurrentRoom() : nullptr;
+}
 
 // ---- Operations ----
 
@@ -60,7 +73,9 @@ void RoomManager::Connect(platform::Component& caller, std::function<void()> cal
 void RoomManager::ConnectStep(platform::Component& caller, std::function<void()> callback) {
     if (!(IsConnectedAndReady() && IsConnectedToMaster)) {
         // No time limit: the caller's screen decides when to give up (and stops its waits).
-        caller.Wait(0, [&caller, callback = std::move(callback)]() mutable { ConnectStep(caller, std::move(callback)); });
+        caller.Wait(0, [&caller, callback = std::move(callback)]() mutable {
+            ConnectStep(caller, std::move(callback));
+        });
         return;
     }
     caller.Wait(callbackDelay, [callback = std::move(callback)] {
@@ -91,7 +106,8 @@ void RoomManager::CreateFriendRoom() {
 void RoomManager::JoinRoom(const std::string& roomName) {
     isFriendMatch = true;
     if (net::RoomClient* client = ClientOrLog("JoinRoom")) {
-        if (!client->JoinRoom(roomName)) spdlog::warn("RoomManager.JoinRoom: not connected and ready, or in a room");
+        if (!client->JoinRoom(roomName))
+            spdlog::warn("RoomManager.JoinRoom: not connected and ready, or in a room");
     }
 }
 
@@ -182,7 +198,9 @@ void RoomManager::RaiseRoomFullIfFull() {
     if (room && room->PlayerCount() == room->maxPlayers) OnRoomFull.Invoke();
 }
 
-void RoomManager::OnConnectedToMaster() { IsConnectedToMaster = true; }
+void RoomManager::OnConnectedToMaster() {
+    IsConnectedToMaster = true;
+}
 
 void RoomManager::OnJoinedRoom() {
     OnJoinRoom.Invoke();
@@ -194,7 +212,9 @@ void RoomManager::OnPlayerEnteredRoom(int32_t) {
     RaiseRoomFullIfFull();
 }
 
-void RoomManager::OnLeftRoom() { OnLeaveRoom.Invoke(); }
+void RoomManager::OnLeftRoom() {
+    OnLeaveRoom.Invoke();
+}
 
 void RoomManager::OnDisconnected(const net::DisconnectCause& cause) {
     spdlog::info("room service: disconnected ({})", cause.reason.empty() ? "no reason given" : cause.reason);
@@ -214,8 +234,9 @@ void RoomManager::OnCreateRoomFailed(int32_t code, const std::string& message) {
 void RoomManager::OnJoinRoomFailed(int32_t code, const std::string& message) {
     spdlog::info("join by name failed ({} {})", code, message);
     if (code != RoomDoesNotExist) return;
-    ModalManager::OpenMessage(ModalMessage("ルームが見つかりませんでした。", "ルーム番号を再確認してください。"), [] {
-        Disconnect();
-        ViewManager::ChangeView(isFriendMatch ? Const::View::FriendMatchMake : Const::View::PutPiece);
-    });
+    ModalManager::OpenMessage(
+        ModalMessage("ルームが見つかりませんでした。", "ルーム番号を再確認してください。"), [] {
+            Disconnect();
+            ViewManager::ChangeView(isFriendMatch ? Const::View::FriendMatchMake : Const::View::PutPiece);
+        });
 }

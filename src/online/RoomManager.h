@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "base/AppContext.h"
+#include "base/Event.h"
 #include "net/RoomClient.h"
 #include "platform/Component.h"
-#include "base/Event.h"
 #include "records/data/SaveKeys.h"
 
 // The one way the game talks to the room service outside the in-game remote calls: connecting, creating and
@@ -28,24 +29,27 @@ class RoomManager : public platform::Component, private net::RoomListener {
     static constexpr int32_t RoomDoesNotExist = 32758;  // the join-by-name failure the player is told about
 
     // ---- Class-level fields, in their order ----
-    static inline RoomManager* _i = nullptr;
-    static inline uint8_t maxPlayer = 2;
-    static inline float aliveInBackground = 30;  // seconds the connection survives while the app is paused
-    static inline float callbackDelay = 0.8f;    // seconds between "connected and ready" and Connect's callback
-    static inline bool isFriendMatch = false;    // the last create or join was a friend-room action
-    static inline bool IsConnectedToMaster = false;
-    static inline platform::Event<> OnJoinRoom;
-    static inline platform::Event<> OnEnteredRoom;
-    static inline platform::Event<> OnRoomFull;
-    static inline platform::Event<> OnLeaveRoom;
-    static inline platform::Event<> OnDisconnect;
+    static inline base::AppField<RoomManager*> _i{nullptr};
+    static inline base::AppField<uint8_t> maxPlayer{2};
+    static inline base::AppField<float> aliveInBackground{
+        30};  // seconds the connection survives while the app is paused
+    static inline base::AppField<float> callbackDelay{
+        0.8f};  // seconds between "connected and ready" and Connect's callback
+    static inline base::AppField<bool> isFriendMatch{
+        false};  // the last create or join was a friend-room action
+    static inline base::AppField<bool> IsConnectedToMaster{false};
+    static inline base::AppField<platform::Event<>> OnJoinRoom;
+    static inline base::AppField<platform::Event<>> OnEnteredRoom;
+    static inline base::AppField<platform::Event<>> OnRoomFull;
+    static inline base::AppField<platform::Event<>> OnLeaveRoom;
+    static inline base::AppField<platform::Event<>> OnDisconnect;
 
     // ---- Settings of the connection ----
     // Where the service is: the app's --server, or the embedded one. Read when the instance is created.
-    static inline std::string serverUrl = "ws://127.0.0.1:7350";
+    static inline base::AppField<std::string> serverUrl{"ws://127.0.0.1:7350"};
     // For a wss:// service: a PEM file of certificate authorities trusted besides the system's (the app's
     // --server-ca); empty: the system's only. Read when the instance is created.
-    static inline std::string serverCaFile;
+    static inline base::AppField<std::string> serverCaFile;
     // Sets the game version string to "<environment>-<matchingVersion>" (the matching version comes from
     // the version file; until it is fetched, the build's MOONFOLD_MATCHING_VERSION).
     static void SetMatchingVersion(const std::string& matchingVersion);
@@ -62,9 +66,9 @@ class RoomManager : public platform::Component, private net::RoomListener {
     static net::RoomClient* Client();
 
     // ---- Operations ----
-    // A routine on `caller`'s frame loop: connects (once), waits frame by frame until the service is connected,
-    // ready and has reported matchmaking, then waits callbackDelay and runs the callback. It stops with the
-    // caller's waits (StopWaits) or the caller itself.
+    // A routine on `caller`'s frame loop: connects (once), waits frame by frame until the service is
+    // connected, ready and has reported matchmaking, then waits callbackDelay and runs the callback. It stops
+    // with the caller's waits (StopWaits) or the caller itself.
     static void Connect(platform::Component& caller, std::function<void()> callback = {});
     static void CreateRoom(const std::optional<std::string>& name, const RoomOptions& options);
     static void CreateRandomRoom();
@@ -99,7 +103,7 @@ class RoomManager : public platform::Component, private net::RoomListener {
     static void RaiseRoomFullIfFull();
     static void ConnectStep(platform::Component& caller, std::function<void()> callback);
 
-    static inline std::string matchingVersion;  // empty: the build's
+    static inline base::AppField<std::string> matchingVersion;  // empty: the build's
 
     std::unique_ptr<net::RoomClient> client;
     platform::Event<>::Id disconnectHandler = 0;

@@ -93,6 +93,7 @@ void Component::MarkDirty() const {
 void Component::RunCreate() {
     if (created_) return;
     created_ = true;
+    base::AppContext::Scope app(GetScene().Context());
     OnCreate();
 }
 
@@ -100,6 +101,7 @@ void Component::UpdateActivation() {
     const bool now = created_ && IsActiveAndEnabled();
     if (now == activeNotified_) return;
     activeNotified_ = now;
+    base::AppContext::Scope app(GetScene().Context());
     if (now) {
         OnActivated();
     } else {

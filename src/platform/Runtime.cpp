@@ -149,9 +149,9 @@ void Runtime::Load(SceneBuilder builder) {
 }
 
 void Runtime::Rebuild() {
-    Services::SetCurrent(services_.get());
-    scene_.reset();
+    scene_.reset();  // the old app's state goes with its scene
     scene_ = std::make_unique<Scene>(services_.get());
+    base::AppContext::Scope app(scene_->Context());
     Input& input = scene_->GetInput();
     input.textInputSwitch = [this](bool active, Rect canvasRect) {
         if (!active) {
@@ -288,18 +288,28 @@ void Runtime::HandleEvent(const SDL_Event& e) {
 }
 
 bool Runtime::Step(float dt) {
-    Services::SetCurrent(services_.get());
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e);
-    services_->GetMainQueue().Drain();
-    scene_->Update(std::clamp(dt, 0.f, MaxFrameSeconds));
     bool drew = false;
-    if (scene_->IsDirty()) {
-        Draw();
-        drew = true;
+    {
+        // The whole frame runs in this runtime's app: input, posted work, the update and the draw.
+        base::AppContext::Scope app(scene_->Context());
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) HandleEvent(e);
+        std::vector<SDL_Event> pushed;
+        pushed.swap(pushedEvents_);
+        for (const SDL_Event& event : pushed) HandleEvent(event);
+        services_->GetMainQueue().Drain();
+        scene_->Update(std::clamp(dt, 0.f, MaxFrameSeconds));
+        if (scene_->IsDirty()) {
+            Draw();
+            drew = true;
+        }
     }
     if (services_->GetDevice().TakeReloadRequest()) Rebuild();
     return drew;
+}
+
+void Runtime::PushEvent(const SDL_Event& event) {
+    pushedEvents_.push_back(event);
 }
 
 void Runtime::Draw() {

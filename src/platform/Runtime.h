@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Device.h"
 #include "platform/Math.h"
@@ -69,6 +70,9 @@ class Runtime {
     int Run();
     // One frame of `dt` seconds; returns whether it drew.
     bool Step(float dt);
+    // Hands an event to this runtime's next frame, as if SDL had delivered it (SDL's own queue is shared by
+    // every runtime of the process, so two apps side by side each keep their own).
+    void PushEvent(const SDL_Event& event);
 
     Scene& GetScene();
     Services& GetServices();
@@ -113,6 +117,7 @@ class Runtime {
     int viewportY_ = 0;
     std::uint32_t wakeEvent_ = 0;
     std::uint64_t framesDrawn_ = 0;
+    std::vector<SDL_Event> pushedEvents_;
 };
 
 }  // namespace platform

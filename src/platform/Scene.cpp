@@ -8,10 +8,22 @@
 
 namespace platform {
 
+namespace {
+// Each app's own scene.
+base::AppField<Scene*> runningScene;
+}  // namespace
+
+Scene* Scene::Current() {
+    return runningScene;
+}
+
 Scene::Scene(Services* services, Vec2 canvasSize)
-    : services_(services), canvasSize_(canvasSize), root_(new Node(*this, nullptr, "")), input_(*this) {}
+    : services_(services), canvasSize_(canvasSize), root_(new Node(*this, nullptr, "")), input_(*this) {
+    runningScene.In(context_) = this;
+}
 
 Scene::~Scene() {
+    base::AppContext::Scope app(context_);
     // Every created component gets its destruction call while the whole tree still exists.
     tearingDown_ = true;
     std::vector<Component*> all;
@@ -39,6 +51,7 @@ void Scene::SetCanvasSize(Vec2 size) {
 // ---- creation ------------------------------------------------------------------------------------------
 
 void Scene::Build(const std::function<void()>& build) {
+    base::AppContext::Scope app(context_);
     ++buildDepth_;
     try {
         build();
@@ -148,6 +161,7 @@ void Scene::CollectActive(Node& node, std::vector<Component*>& out) {
 void Scene::SetApplicationPaused(bool paused) {
     if (paused == applicationPaused_) return;
     applicationPaused_ = paused;
+    base::AppContext::Scope app(context_);
     // Plain pointers, as in a frame: a component destroyed by one of these calls goes at the frame's end.
     std::vector<Component*> active;
     CollectActive(*root_, active);
@@ -157,6 +171,7 @@ void Scene::SetApplicationPaused(bool paused) {
 }
 
 void Scene::Update(float dt) {
+    base::AppContext::Scope app(context_);
     FlushCreate();
     ++frameCount_;
     deltaTime_ = dt;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "platform/Input.h"
 #include "platform/Node.h"
 
@@ -19,6 +20,10 @@ using NodeTemplate = std::function<Node&(Node& parent)>;
 
 // The one scene of the app: a tree of nodes on a portrait canvas, updated and drawn by the frame loop.
 //
+// The scene owns its app's class-level state (an AppContext): its own context is current while it builds,
+// runs a frame, hears of a pause or is torn down, so every component runs in its own app; when the scene
+// ends, that state ends with it.
+//
 // A frame (Update) does, in order: start calls for components that have not started, OnUpdate of every
 // active component in hierarchy order, the timed waits that are due, the layout pass, and finally the
 // destructions requested during the frame.
@@ -30,6 +35,14 @@ class Scene {
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
     ~Scene();
+
+    // The scene of the current app (AppContext), or null outside every scene.
+    static Scene* Current();
+
+    // This scene's app state; current while the scene runs (see base::AppContext).
+    base::AppContext& Context() { return context_; }
+    // Makes this scene's app current until another one is (what tests and tools call between frames).
+    void MakeCurrent() { base::AppContext::MakeCurrent(context_); }
 
     Node& Root() { return *root_; }
     const Node& Root() const { return *root_; }
@@ -108,6 +121,7 @@ class Scene {
     void LayoutNode(Node& node, std::vector<Component*>& scratch);
     Node* HitNode(Node& node, const Rect& parentRect, const Affine& parentToCanvas, Vec2 p) const;
 
+    base::AppContext context_;  // first in, last out: components reach it until the very end
     Services* services_;
     Vec2 canvasSize_;
     std::unique_ptr<Node> root_;

@@ -1,10 +1,8 @@
 #include "platform/Services.h"
 
-namespace platform {
+#include "platform/Scene.h"
 
-namespace {
-Services* current = nullptr;
-}
+namespace platform {
 
 Services::Services(std::unique_ptr<Device> device, std::unique_ptr<Random> random,
                    std::unique_ptr<Fonts> fonts, std::unique_ptr<Pictures> pictures,
@@ -15,16 +13,11 @@ Services::Services(std::unique_ptr<Device> device, std::unique_ptr<Random> rando
       pictures_(std::move(pictures)),
       audio_(std::move(audio)) {}
 
-Services::~Services() {
-    if (current == this) current = nullptr;
-}
+Services::~Services() = default;
 
 Services* Services::Current() {
-    return current;
-}
-
-void Services::SetCurrent(Services* services) {
-    current = services;
+    Scene* scene = Scene::Current();
+    return scene && scene->HasServices() ? &scene->GetServices() : nullptr;
 }
 
 }  // namespace platform

@@ -28,10 +28,9 @@ class Services {
     Audio& GetAudio() { return *audio_; }
     MainQueue& GetMainQueue() { return mainQueue_; }
 
-    // The services of the runtime whose frame is running (for class-level operations that have no component
-    // at hand); null outside a frame loop.
+    // The services of the current app's scene (for class-level operations that have no component at hand);
+    // null outside every scene, or in a bare scene without services.
     static Services* Current();
-    static void SetCurrent(Services* services);
 
   private:
     std::unique_ptr<Device> device_;

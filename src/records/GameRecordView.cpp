@@ -81,16 +81,18 @@ void GameRecordView::Open() {
     UpdateView();
     // 6.
     SetLabel(myNameLabel, DataManager::I ? DataManager::I->playerStats.name : std::string());
-    SetLabel(opponentNameLabel, gameLog.opponentStats.name);
+    SetLabel(opponentNameLabel, gameLog->opponentStats.name);
     // 7. Both clocks from the first entry.
-    const float start = gameLog.logs.front().remainingTime;
+    const float start = gameLog->logs.front().remainingTime;
     SetTimerLabel(start, Side::MINE);
     SetTimerLabel(start, Side::OPPONENT);
     // 8.
     UpdateHandLabels();
 }
 
-void GameRecordView::Close() { VIEW_FROM = Const::View::None; }
+void GameRecordView::Close() {
+    VIEW_FROM = Const::View::None;
+}
 
 void GameRecordView::UpdateView() {
     if (!record) return;
@@ -158,7 +160,8 @@ void GameRecordView::UpdateHandLabels() {
 }
 
 void GameRecordView::UpdateToggleLabel() {
-    SetLabel(toggleLabel, isVisible ? Choose("相手の駒を隠す", "Hide pieces") : Choose("相手の駒を見る", "Show pieces"));
+    SetLabel(toggleLabel,
+             isVisible ? Choose("相手の駒を隠す", "Hide pieces") : Choose("相手の駒を見る", "Show pieces"));
 }
 
 void GameRecordView::ShowEmpty() {

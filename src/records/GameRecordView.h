@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "platform/Math.h"
 #include "platform/Node.h"
 #include "platform/widgets/Button.h"
@@ -19,9 +20,9 @@
 class GameRecordView : public View {
   public:
     // The game to replay; set before the screen is opened.
-    static inline GameLog gameLog;
+    static inline base::AppField<GameLog> gameLog;
     // The screen the title button returns to; None returns to the title.
-    static inline Const::View VIEW_FROM = Const::View::None;
+    static inline base::AppField<Const::View> VIEW_FROM{Const::View::None};
     static void SetGameLog(GameLog log) { gameLog = std::move(log); }
 
     GameRecordView() { _viewType = Const::View::GameRecord; }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "base/JsonRecord.h"
 #include "base/PlayerStats.h"
 #include "base/Result.h"
@@ -15,7 +16,7 @@
 class GameLog {
   public:
     // GameLog::Save hands a finished game to the saved history; the saved-data layer sets this.
-    static inline std::function<void(const GameLog&)> OnSave;
+    static inline base::AppField<std::function<void(const GameLog&)>> OnSave;
 
     GameLog() = default;
     GameLog(bool isFirstHand, PlayerStats stats);

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "base/AppContext.h"
 #include "base/Event.h"
 
 // The advertising hub: screens raise these events and the advertising placement, when the scene has one,
 // listens. Raising an event nobody listens to does nothing.
 struct AdEvent {
-    static inline platform::Event<> ShowTopBanner;
-    static inline platform::Event<> ShowBottomBanner;
-    static inline platform::Event<> ShowInterstitial;
-    static inline platform::Event<> ShowRectangle;
-    static inline platform::Event<> RemoveTopBanner;
-    static inline platform::Event<> RemoveBottomBanner;
-    static inline platform::Event<> RemoveRectangle;
-    static inline platform::Event<> RemoveAll;
+    static inline base::AppField<platform::Event<>> ShowTopBanner;
+    static inline base::AppField<platform::Event<>> ShowBottomBanner;
+    static inline base::AppField<platform::Event<>> ShowInterstitial;
+    static inline base::AppField<platform::Event<>> ShowRectangle;
+    static inline base::AppField<platform::Event<>> RemoveTopBanner;
+    static inline base::AppField<platform::Event<>> RemoveBottomBanner;
+    static inline base::AppField<platform::Event<>> RemoveRectangle;
+    static inline base::AppField<platform::Event<>> RemoveAll;
 };

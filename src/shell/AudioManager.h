@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AppContext.h"
 #include "platform/Audio.h"
 #include "shell/Const.h"
 #include "shell/SingletonComponent.h"
@@ -32,11 +33,11 @@ class AudioManager : public SingletonComponent<AudioManager> {
 
     static AudioManager* _s() { return Instance(); }
 
-    static inline float audioMasterVolume = 1.0f;
-    static inline float seMasterVolume = 1.0f;
-    static inline const platform::AudioClip* _clip = nullptr;
-    static inline int _volume = -1;
-    static inline Const::BGM _currentBgm = Const::BGM::None;
+    static inline base::AppField<float> audioMasterVolume{1.0f};
+    static inline base::AppField<float> seMasterVolume{1.0f};
+    static inline base::AppField<const platform::AudioClip*> _clip{nullptr};
+    static inline base::AppField<int> _volume{-1};
+    static inline base::AppField<Const::BGM> _currentBgm{Const::BGM::None};
 
     // Players and clips, set by the scene.
     platform::MusicPlayer* _bgmAudioSource = nullptr;
@@ -75,7 +76,7 @@ class Vibrate {
     static void Play();
     static void CheckSupport();
 
-    static inline SupportsVibration supports = SupportsVibration::None;
+    static inline base::AppField<SupportsVibration> supports{SupportsVibration::None};
 };
 
 // The iPhone platform's system sounds; nothing on other platforms.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/AppContext.h"
 #include "platform/Component.h"
 #include "platform/Pictures.h"
 #include "platform/widgets/Text.h"
@@ -14,7 +15,7 @@
 // with the record's icon number. Screens reach it as DataManagerComponent::I.
 class DataManagerComponent : public platform::Component {
   public:
-    static inline DataManagerComponent* I = nullptr;
+    static inline base::AppField<DataManagerComponent*> I{nullptr};
 
     // The text table of the running scene, or a table of its own before one exists (tools, early errors).
     static const LocalizeData& Texts();

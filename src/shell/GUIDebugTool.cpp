@@ -26,18 +26,21 @@ void GUIDebugTool::Log(std::string_view text) {
 }
 
 void GUIDebugTool::LogAt(const std::tm& time, std::string_view text) {
-    _logs.push_front(FormatLine(time.tm_hour, time.tm_min, time.tm_sec, text));
-    while (_logs.size() > maxLines) _logs.pop_back();
+    std::deque<std::string>& logs = _logs;
+    logs.push_front(FormatLine(time.tm_hour, time.tm_min, time.tm_sec, text));
+    while (logs.size() > maxLines) logs.pop_back();
     if (_i && _i->_label) _i->_label->SetText(LabelText());
 }
 
 std::string GUIDebugTool::LabelText() {
     std::string text;
-    for (const std::string& line : _logs) {
+    for (const std::string& line : *_logs) {
         text += '\n';
         text += line;
     }
     return text;
 }
 
-void GUIDebugTool::Clear() { _logs.clear(); }
+void GUIDebugTool::Clear() {
+    _logs->clear();
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/AppContext.h"
 #include "platform/Component.h"
 #include "platform/widgets/Text.h"
 
@@ -22,8 +23,8 @@ class GUIDebugTool : public platform::Component {
     static std::string LabelText();
     static void Clear();
 
-    static inline GUIDebugTool* _i = nullptr;
-    static inline std::deque<std::string> _logs;
+    static inline base::AppField<GUIDebugTool*> _i{nullptr};
+    static inline base::AppField<std::deque<std::string>> _logs;
 
     platform::Text* _label = nullptr;
 

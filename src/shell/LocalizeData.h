@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/AppContext.h"
+
 namespace Const {
 // Keys of the bilingual text table; the values are part of the scene configuration.
 enum class LocalizeKey : int32_t {
@@ -68,7 +70,7 @@ struct LocalizeTextModel {
 
 // The fixed bilingual text table. Japanese when the system language is Japanese, English otherwise.
 class LocalizeData {
-public:
+  public:
     LocalizeData();
 
     std::string GetText(Const::LocalizeKey key) const;
@@ -76,7 +78,7 @@ public:
 
     // Asked on every lookup (never cached); answers the system language code such as "ja" or "en-US".
     // The app points it at the device services; unset means English.
-    static std::function<std::string()> SystemLanguage;
+    static inline base::AppField<std::function<std::string()>> SystemLanguage;
     static bool IsJapanese();
     // One of two texts by the system language, for scene texts that are not in the table.
     static std::string Choose(std::string_view japanese, std::string_view english) {

@@ -8,24 +8,25 @@
 
 void ModalManager::OnCreateInstance() {
     _i = this;
-    _modalList.clear();  // a reloaded scene starts with no dialogs
+    _modalList->clear();  // a reloaded scene starts with no dialogs
 }
 
 void ModalManager::OnDestroy() {
     if (_i == this) {
         _i = nullptr;
-        _modalList.clear();
+        _modalList->clear();
     }
 }
 
 void ModalManager::RemoveLastModal() {
-    if (!_modalList.empty()) _modalList.pop_back();
+    if (!_modalList->empty()) _modalList->pop_back();
 }
 
 void ModalManager::RemoveModal(const IModal& modal) {
-    for (auto it = _modalList.rbegin(); it != _modalList.rend(); ++it) {
+    std::vector<IModal*>& list = _modalList;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (*it == &modal) {
-            _modalList.erase(std::next(it).base());
+            list.erase(std::next(it).base());
             return;
         }
     }
@@ -56,7 +57,7 @@ T* ModalManager::OpenFrom(platform::NodeTemplate ModalManager::*modalTemplate, c
         return nullptr;
     }
     if (fill) fill(*modal);
-    _modalList.push_back(modal);
+    _modalList->push_back(modal);
     modal->Open();
     return modal;
 }
@@ -81,17 +82,25 @@ SimpleModal* ModalManager::OpenTermsOfService() {
     return OpenFrom<SimpleModal>(&ModalManager::_termsOfServiceModal, "terms of service");
 }
 
-SimpleModal* ModalManager::OpenPrivacy() { return OpenFrom<SimpleModal>(&ModalManager::_privacyModal, "privacy"); }
+SimpleModal* ModalManager::OpenPrivacy() {
+    return OpenFrom<SimpleModal>(&ModalManager::_privacyModal, "privacy");
+}
 
-SimpleModal* ModalManager::OpenLicense() { return OpenFrom<SimpleModal>(&ModalManager::_licenseModal, "licence"); }
+SimpleModal* ModalManager::OpenLicense() {
+    return OpenFrom<SimpleModal>(&ModalManager::_licenseModal, "licence");
+}
 
 SimpleModal* ModalManager::OpenPieceHelp() {
     return OpenFrom<SimpleModal>(&ModalManager::_pieceHelpModal, "piece help");
 }
 
-SimpleModal* ModalManager::OpenHelp() { return OpenFrom<SimpleModal>(&ModalManager::_helpModal, "help"); }
+SimpleModal* ModalManager::OpenHelp() {
+    return OpenFrom<SimpleModal>(&ModalManager::_helpModal, "help");
+}
 
-SimpleModal* ModalManager::OpenLoading() { return OpenFrom<SimpleModal>(&ModalManager::_loadingModal, "busy"); }
+SimpleModal* ModalManager::OpenLoading() {
+    return OpenFrom<SimpleModal>(&ModalManager::_loadingModal, "busy");
+}
 
 ConfirmModal* ModalManager::OpenSurrender(const ModalMessage& message, std::function<void()> onAcceptFinish,
                                           std::function<void()> onDenyFinish) {
@@ -100,7 +109,8 @@ ConfirmModal* ModalManager::OpenSurrender(const ModalMessage& message, std::func
     });
 }
 
-ConfirmModal* ModalManager::OpenVideoTutorial(const ModalMessage& message, std::function<void()> onAcceptFinish,
+ConfirmModal* ModalManager::OpenVideoTutorial(const ModalMessage& message,
+                                              std::function<void()> onAcceptFinish,
                                               std::function<void()> onDenyFinish) {
     return OpenFrom<ConfirmModal>(&ModalManager::_tutorialModal, "tutorial video", [&](ConfirmModal& m) {
         m.SetValue(message, std::move(onAcceptFinish), std::move(onDenyFinish));

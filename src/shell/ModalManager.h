@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "platform/Node.h"
 #include "platform/Scene.h"
 #include "shell/Modal.h"
@@ -11,7 +12,8 @@
 // Opens every dialog: each Open… call makes a fresh copy of a template under the manager's node (above the
 // dialogs opened before it), fills it in, lists it and opens it. The screens below keep running.
 //
-//   ModalManager::OpenConfirm(ModalMessage("退室", "退室しますか？"), [] { ViewManager::ChangeView(Const::View::Title); })
+//   ModalManager::OpenConfirm(ModalMessage("退室", "退室しますか？"), [] {
+//   ViewManager::ChangeView(Const::View::Title); })
 //       ->SetButtonLabelWords("退室します", "キャンセル");
 class ModalManager : public SingletonComponent<ModalManager> {
   public:
@@ -28,11 +30,12 @@ class ModalManager : public SingletonComponent<ModalManager> {
     static SimpleModal* OpenLoading();
     static ConfirmModal* OpenSurrender(const ModalMessage& message, std::function<void()> onAcceptFinish = {},
                                        std::function<void()> onDenyFinish = {});
-    static ConfirmModal* OpenVideoTutorial(const ModalMessage& message, std::function<void()> onAcceptFinish = {},
+    static ConfirmModal* OpenVideoTutorial(const ModalMessage& message,
+                                           std::function<void()> onAcceptFinish = {},
                                            std::function<void()> onDenyFinish = {});
 
     // True while at least one dialog is listed.
-    static bool IsOpened() { return !_modalList.empty(); }
+    static bool IsOpened() { return !_modalList->empty(); }
     // Drops the newest list entry.
     static void RemoveLastModal();
     // Drops the entry of one dialog (the newest entry if it is listed twice); what a closing dialog calls.
@@ -40,9 +43,9 @@ class ModalManager : public SingletonComponent<ModalManager> {
     // A copy of `modalTemplate` under the manager's node, filling the area its anchors give it.
     platform::Node& CreateModal(const platform::NodeTemplate& modalTemplate);
 
-    static inline ModalManager* _i = nullptr;
+    static inline base::AppField<ModalManager*> _i{nullptr};
     // The dialogs opened and not yet closed, oldest first.
-    static inline std::vector<IModal*> _modalList;
+    static inline base::AppField<std::vector<IModal*>> _modalList;
 
     // Templates, set by the scene.
     platform::NodeTemplate _messageModal;

@@ -2,25 +2,12 @@
 
 namespace SceneUtils {
 
-namespace {
-
-platform::Scene* currentScene = nullptr;
-
-// Clears the current scene when its scene goes away, so no lookup reaches a destroyed scene.
-class CurrentSceneMarker : public platform::Component {
-  protected:
-    void OnDestroy() override {
-        if (currentScene == &GetScene()) currentScene = nullptr;
-    }
-};
-
-}  // namespace
-
-platform::Scene* CurrentScene() { return currentScene; }
+platform::Scene* CurrentScene() {
+    return platform::Scene::Current();
+}
 
 void MakeCurrent(platform::Scene& scene) {
-    currentScene = &scene;
-    scene.Root().AddComponent<CurrentSceneMarker>();
+    scene.MakeCurrent();
 }
 
 platform::Node& SetParentWithReset(platform::Node& node, platform::Node& parent) {

@@ -8,9 +8,11 @@
 // Scene helpers of the app shell.
 namespace SceneUtils {
 
-// The scene the app runs. Class-level lookups (single instances, interface searches) search it.
+// The scene of the current app (platform::Scene::Current). Class-level lookups (single instances, interface
+// searches) search it.
 platform::Scene* CurrentScene();
-// Makes `scene` the current scene until the scene is destroyed (call it while building the scene).
+// Makes `scene`'s app the current one until another is, or the scene ends (a scene is current by itself
+// while it builds and runs frames; tests and tools call this for the code between).
 void MakeCurrent(platform::Scene& scene);
 
 // Makes `node` a child of `parent` with its local placement reset: position zero, no rotation, scale one.

@@ -4,6 +4,7 @@
 
 #include <typeinfo>
 
+#include "base/AppContext.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
 #include "shell/SceneUtils.h"
@@ -22,18 +23,19 @@ class SingletonComponent : public platform::Component {
     // The registered instance; when none is, the first active T of the current scene is registered.
     // Null (with an error in the log) when the scene carries no T.
     static T* Instance() {
-        if (!instance.Get()) {
-            if (platform::Scene* scene = SceneUtils::CurrentScene()) instance = scene->FindComponent<T>();
+        platform::Ref<T>& registered = instance;
+        if (!registered.Get()) {
+            if (platform::Scene* scene = SceneUtils::CurrentScene()) registered = scene->FindComponent<T>();
         }
-        if (!instance.Get()) {
+        if (!registered.Get()) {
             spdlog::error("{}: no object in the scene carries this component", typeid(T).name());
         }
-        return instance.Get();
+        return registered.Get();
     }
 
     // True when an instance is registered or can be found, without the error line of Instance().
     static bool Exists() {
-        if (instance.Get()) return true;
+        if (instance->Get()) return true;
         platform::Scene* scene = SceneUtils::CurrentScene();
         return scene && scene->FindComponent<T>() != nullptr;
     }
@@ -48,8 +50,9 @@ class SingletonComponent : public platform::Component {
     // Registers this component, or destroys it (the component only; its node stays) as a duplicate.
     bool CheckInstance() {
         T* self = static_cast<T*>(this);
-        if (!instance.Get()) {
-            instance = self;
+        platform::Ref<T>& registered = instance;
+        if (!registered.Get()) {
+            registered = self;
             return true;
         }
         if (Instance() == self) return true;
@@ -57,6 +60,7 @@ class SingletonComponent : public platform::Component {
         return false;
     }
 
-    // Class-level slot, one per T; a weak reference, so a destroyed scene leaves it empty.
-    static inline platform::Ref<T> instance;
+    // Class-level slot, one per T and app (base::AppField); a weak reference, so a destroyed instance
+    // leaves it empty.
+    static inline base::AppField<platform::Ref<T>> instance;
 };

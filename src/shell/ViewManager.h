@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "platform/Math.h"
 #include "platform/Node.h"
 #include "shell/Const.h"
@@ -38,9 +39,9 @@ class ViewManager : public SingletonComponent<ViewManager> {
     // The collected screen with this identifier, or null.
     IView* FindView(Const::View view) const;
 
-    static inline std::function<void()> OnChangeView;
-    static inline bool TopBannerIsOn = false;
-    static inline bool BottomBannerIsOn = false;
+    static inline base::AppField<std::function<void()>> OnChangeView;
+    static inline base::AppField<bool> TopBannerIsOn{false};
+    static inline base::AppField<bool> BottomBannerIsOn{false};
 
     IView* _currentView = nullptr;
     IView* _lastView = nullptr;

@@ -27,6 +27,27 @@ std::string Describe(const Node* node) {
 
 }  // namespace
 
+// A block in this harness's app. A reload inside it replaces the scene (and so the app state): when the
+// harness's app was the current one before, its new scene is current afterwards.
+class Harness::InApp {
+  public:
+    explicit InApp(Harness& harness)
+        : harness_(harness),
+          wasCurrent_(&base::AppContext::Current() == &harness.GetScene().Context()),
+          scope_(std::make_unique<base::AppContext::Scope>(harness.GetScene().Context())) {}
+    ~InApp() {
+        scope_.reset();
+        if (wasCurrent_) harness_.GetScene().MakeCurrent();
+    }
+    InApp(const InApp&) = delete;
+    InApp& operator=(const InApp&) = delete;
+
+  private:
+    Harness& harness_;
+    bool wasCurrent_;
+    std::unique_ptr<base::AppContext::Scope> scope_;
+};
+
 Harness::Harness(SceneBuilder builder, Options options) : options_(std::move(options)) {
     auto profile = Device::Profile::Named(options_.device);
     if (!profile) throw std::runtime_error("harness: unknown device '" + options_.device + "'");
@@ -43,12 +64,22 @@ Harness::Harness(SceneBuilder builder, Options options) : options_(std::move(opt
     runtime_ = std::make_unique<Runtime>(std::move(runtime));
     runtime_->Load(std::move(builder));
     runtime_->Step(0);  // the first frame: start calls, the first layout and draw
+    MakeCurrent();
 }
 
 Harness::~Harness() {
     runtime_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+void Harness::Run(const std::function<void()>& code) {
+    InApp app(*this);
+    code();
+}
+
+void Harness::MakeCurrent() {
+    GetScene().MakeCurrent();
 }
 
 Scene& Harness::GetScene() {
@@ -101,6 +132,7 @@ std::string Harness::PlainLabel(std::string_view path) const {
 }
 
 void Harness::Tap(std::string_view path) {
+    InApp app(*this);
     Node& node = Find(path);
     if (!node.ActiveInHierarchy())
         throw std::runtime_error("harness: cannot tap '" + std::string(path) + "': it is hidden");
@@ -118,6 +150,7 @@ void Harness::Tap(std::string_view path) {
 }
 
 void Harness::TapAt(Vec2 p) {
+    InApp app(*this);
     Input& input = GetScene().GetInput();
     input.PointerDown(p);
     Frames(1);
@@ -126,12 +159,14 @@ void Harness::TapAt(Vec2 p) {
 }
 
 void Harness::Drag(std::string_view path, Vec2 by, float seconds) {
+    InApp app(*this);
     Node& node = Find(path);
     GetScene().RunLayout();
     DragAt(node.CanvasCenter(), by, seconds);
 }
 
 void Harness::DragAt(Vec2 from, Vec2 by, float seconds) {
+    InApp app(*this);
     const int steps = std::max(2, static_cast<int>(seconds / options_.frameSeconds));
     GetScene().GetInput().PointerDown(from);
     Frames(1);
@@ -144,6 +179,7 @@ void Harness::DragAt(Vec2 from, Vec2 by, float seconds) {
 }
 
 void Harness::Type(std::string_view path, std::string_view text) {
+    InApp app(*this);
     Node& node = Find(path);
     auto* field = node.GetComponent<TextInput>();
     if (!field) throw std::runtime_error("harness: '" + std::string(path) + "' is not a text field");
@@ -155,27 +191,30 @@ void Harness::Type(std::string_view path, std::string_view text) {
 }
 
 void Harness::Compose(std::string_view text) {
+    InApp app(*this);
     GetScene().GetInput().TextComposition(text);
     Frames(1);
 }
 
 void Harness::PressKey(Input::Key key) {
+    InApp app(*this);
     GetScene().GetInput().KeyPressed(key);
     Frames(1);
 }
 
 void Harness::PushEvent(const SDL_Event& event) {
-    SDL_Event copy = event;
-    if (SDL_PushEvent(&copy) < 0) throw std::runtime_error(std::string("harness: SDL_PushEvent: ") + SDL_GetError());
+    runtime_->PushEvent(event);
 }
 
 int Harness::Frames(int count) {
+    InApp app(*this);
     int drawn = 0;
     for (int i = 0; i < count; ++i) drawn += runtime_->Step(options_.frameSeconds) ? 1 : 0;
     return drawn;
 }
 
 int Harness::Advance(float seconds) {
+    InApp app(*this);
     const double end = GetScene().Time() + seconds - 1e-6;
     int drawn = 0;
     while (GetScene().Time() < end) drawn += Frames(1);
@@ -183,6 +222,7 @@ int Harness::Advance(float seconds) {
 }
 
 bool Harness::AdvanceUntil(const std::function<bool()>& done, float timeoutSeconds) {
+    InApp app(*this);
     const double end = GetScene().Time() + timeoutSeconds;
     while (!done()) {
         if (GetScene().Time() >= end) return false;
@@ -192,6 +232,7 @@ bool Harness::AdvanceUntil(const std::function<bool()>& done, float timeoutSecon
 }
 
 void Harness::SavePng(const std::filesystem::path& file) {
+    InApp app(*this);
     if (!runtime_->SavePng(file)) throw std::runtime_error("harness: could not save " + file.string());
 }
 

@@ -16,6 +16,11 @@ namespace platform {
 // renderer on an offscreen canvas, a fixed-step clock that only the test advances, a seeded random source and
 // a temporary data folder (removed afterwards). Nodes are addressed by path from the scene root
 // ("Title/RandomMatchButton"). Everything that fails says what it looked for, by throwing std::runtime_error.
+//
+// Every harness runs its own app (its scene's base::AppContext): each call that acts or runs frames does so
+// in this harness's app and puts the app that was current before back afterwards. The harness made last is
+// current for the test's own code in between; with two harnesses, Run (or MakeCurrent) says which app a
+// class-level call such as DataManager::I or RoomManager::Connect reaches.
 class Harness {
   public:
     struct Options {
@@ -36,6 +41,12 @@ class Harness {
     Scene& GetScene();
     Services& GetServices();
     const std::filesystem::path& DataFolder() const { return folder_; }
+
+    // --- which app ---------------------------------------------------------------------------------------
+    // Runs `code` in this harness's app (then puts the app that was current back).
+    void Run(const std::function<void()>& code);
+    // Makes this harness's app current for the code that follows.
+    void MakeCurrent();
 
     // --- finding ---------------------------------------------------------------------------------------
     Node& Find(std::string_view path) const;
@@ -80,6 +91,8 @@ class Harness {
     std::uint64_t FramesDrawn() const { return runtime_->FramesDrawn(); }
 
   private:
+    class InApp;
+
     Options options_;
     std::filesystem::path folder_;
     std::unique_ptr<Runtime> runtime_;

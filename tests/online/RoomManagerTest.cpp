@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "AppHarness.h"
@@ -45,38 +46,42 @@ class RoomManagerTest : public ::testing::Test {
         settings.port = 0;
         service = std::make_unique<server::Server>(settings);
         service->Start();
-        RoomManager::serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
+        serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
         StartApp();
-        for (platform::Event<>* event : {&RoomManager::OnJoinRoom, &RoomManager::OnEnteredRoom, &RoomManager::OnRoomFull,
-                                         &RoomManager::OnLeaveRoom, &RoomManager::OnDisconnect}) {
-            const char* name = event == &RoomManager::OnJoinRoom      ? "join"
-                               : event == &RoomManager::OnEnteredRoom ? "entered"
-                               : event == &RoomManager::OnRoomFull    ? "full"
-                               : event == &RoomManager::OnLeaveRoom   ? "leave"
-                                                                      : "disconnect";
-            handlers.emplace_back(event, event->Add([this, name] { events.push_back(name); }));
-        }
     }
 
     ~RoomManagerTest() override {
-        for (auto& [event, id] : handlers) event->Remove(id);
         other.reset();
-        app.reset();
+        app.reset();  // the app's room events and settings go with it
         proxy.reset();
         service->Stop();
-        RoomManager::serverUrl = "ws://127.0.0.1:7350";
-        RoomManager::serverCaFile.clear();
-        RoomManager::aliveInBackground = 30;
-        RoomManager::isFriendMatch = false;
     }
 
-    // The app scene, whose RoomManager connects to RoomManager::serverUrl.
+    // The app scene, whose RoomManager connects to serverUrl; its room events are noted in `events`.
     void StartApp() {
         app.reset();
-        app = std::make_unique<AppHarness>(AppHarnessOptions{.moreScreens = [this](platform::Node& frame) {
+        AppHarnessOptions options;
+        options.configure = [this] {
+            RoomManager::serverUrl = serverUrl;
+            RoomManager::serverCaFile = serverCaFile;
+            if (aliveInBackground) RoomManager::aliveInBackground = *aliveInBackground;
+            for (auto* event :
+                 {&RoomManager::OnJoinRoom, &RoomManager::OnEnteredRoom, &RoomManager::OnRoomFull,
+                  &RoomManager::OnLeaveRoom, &RoomManager::OnDisconnect}) {
+                const char* name = event == &RoomManager::OnJoinRoom      ? "join"
+                                   : event == &RoomManager::OnEnteredRoom ? "entered"
+                                   : event == &RoomManager::OnRoomFull    ? "full"
+                                   : event == &RoomManager::OnLeaveRoom   ? "leave"
+                                                                          : "disconnect";
+                event->Add([this, name] { events.push_back(name); });
+            }
+        };
+        options.moreScreens = [this](platform::Node& frame) {
             putPiece = &frame.AddChild("PutPiece").Stretch().AddComponent<PutPieceProbe>();
-            friendScreen = &frame.AddChild("FriendMatchMake").Stretch().AddComponent<ProbeView>(V::FriendMatchMake);
-        }});
+            friendScreen =
+                &frame.AddChild("FriendMatchMake").Stretch().AddComponent<ProbeView>(V::FriendMatchMake);
+        };
+        app = std::make_unique<AppHarness>(std::move(options));
     }
 
     // Runs frames (polling the other phone too) until `done` holds; false after a long while.
@@ -122,7 +127,10 @@ class RoomManagerTest : public ::testing::Test {
     PutPieceProbe* putPiece = nullptr;
     ProbeView* friendScreen = nullptr;
     std::vector<std::string> events;
-    std::vector<std::pair<platform::Event<>*, platform::Event<>::Id>> handlers;
+    // The app's settings, applied when StartApp builds it.
+    std::string serverUrl;
+    std::string serverCaFile;
+    std::optional<float> aliveInBackground;
 };
 
 TEST_F(RoomManagerTest, TheGameVersionIsTheEnvironmentAHyphenAndTheMatchingVersion) {
@@ -145,7 +153,7 @@ TEST_F(RoomManagerTest, ConnectStopsWithTheCallersWaits) {
     bool called = false;
     RoomManager::Connect(*putPiece, [&] { called = true; });
     putPiece->StopWaits();
-    ASSERT_TRUE(Until([] { return RoomManager::IsConnectedToMaster; }));
+    ASSERT_TRUE(Until([]() -> bool { return RoomManager::IsConnectedToMaster; }));
     (*app)->Advance(2);
     EXPECT_FALSE(called);
 }
@@ -233,7 +241,9 @@ class MissingRoomTest : public RoomManagerTest, public ::testing::WithParamInter
 INSTANTIATE_TEST_SUITE_P(Screens, MissingRoomTest,
                          ::testing::Values(MissingRoomCase{"FriendScreen", false, V::FriendMatchMake},
                                            MissingRoomCase{"LayoutScreen", true, V::PutPiece}),
-                         [](const ::testing::TestParamInfo<MissingRoomCase>& param) { return param.param.name; });
+                         [](const ::testing::TestParamInfo<MissingRoomCase>& param) {
+                             return param.param.name;
+                         });
 
 // A typed number that no room has (leading zeros included: names are compared as text): the dialog, and once
 // the player closes it the connection ends and the screen goes back.
@@ -317,7 +327,7 @@ void SendAppEvent(AppHarness& app, Uint32 type) {
 // The engine tells the room manager when the app goes to the background: the connection outlives a short
 // absence and ends after aliveInBackground.
 TEST_F(RoomManagerTest, TheBackgroundEndsTheConnectionAfterAliveInBackground) {
-    RoomManager::aliveInBackground = 0.2f;
+    aliveInBackground = 0.2f;
     StartApp();
     ConnectApp();
     RoomManager::JoinRandomRoom();
@@ -330,7 +340,7 @@ TEST_F(RoomManagerTest, TheBackgroundEndsTheConnectionAfterAliveInBackground) {
 }
 
 TEST_F(RoomManagerTest, ComingBackBeforeAliveInBackgroundKeepsTheConnection) {
-    RoomManager::aliveInBackground = 2;
+    aliveInBackground = 2;
     StartApp();
     ConnectApp();
     SendAppEvent(*app, SDL_APP_WILLENTERBACKGROUND);
@@ -348,8 +358,8 @@ TEST_F(RoomManagerTest, AServiceBehindATlsProxyIsReachedOverWss) {
     testing_support::TestAuthority authority;
     testing_support::TempFile caFile(authority.CertificatePem());
     proxy = std::make_unique<testing_support::TlsProxy>(service->Port(), authority.Issue({"DNS:localhost"}));
-    RoomManager::serverUrl = "wss://localhost:" + std::to_string(proxy->Port());
-    RoomManager::serverCaFile = caFile.Path().string();
+    serverUrl = "wss://localhost:" + std::to_string(proxy->Port());
+    serverCaFile = caFile.Path().string();
     StartApp();
 
     OtherPhone& phone = ConnectOther();

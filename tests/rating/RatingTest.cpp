@@ -19,7 +19,7 @@ class RatingTest : public ::testing::Test {
     }
     void TearDown() override {
         Diagnostics::SetSink({});
-        UserRate::OnSave = {};
+        UserRate::OnSave = nullptr;
     }
 
     std::vector<std::string> lines;

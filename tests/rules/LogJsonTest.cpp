@@ -127,7 +127,7 @@ TEST(GameLogJson, SaveGoesThroughTheHook) {
     GameLog::OnSave = [&](const GameLog& log) { saved = &log; };
     GameLog game = SampleGame();
     GameLog::Save(game);
-    GameLog::OnSave = {};
+    GameLog::OnSave = nullptr;
     EXPECT_EQ(saved, &game);
     GameLog::Save(game);  // unset: nothing happens
 }

@@ -24,6 +24,9 @@ struct AppHarnessOptions {
     Const::Environment environment = Const::Environment::Develop;
     // Runs once, on the fresh settings store, before the scene is built (what a previous run left).
     std::function<void(Prefs&)> savedBefore;
+    // Runs in the new app before each build of its scene (a reload too): its class-level settings, such as
+    // RoomManager::serverUrl, and handlers on its class-level events.
+    std::function<void()> configure;
     std::function<void(platform::Node& frame)> moreScreens;
 };
 
@@ -33,6 +36,7 @@ class AppHarness {
 
     explicit AppHarness(AppHarnessOptions options = {}) {
         auto savedBefore = std::make_shared<std::function<void(Prefs&)>>(std::move(options.savedBefore));
+        auto configure = std::move(options.configure);
         AppScene::Options scene;
         scene.environment = options.environment;
         scene.moreScreens = std::move(options.moreScreens);
@@ -40,7 +44,8 @@ class AppHarness {
         harness.language = options.language;
         harness.device = options.device;
         run = std::make_unique<platform::Harness>(
-            [savedBefore, scene](platform::Scene& s) {
+            [savedBefore, configure, scene](platform::Scene& s) {
+                if (configure) configure();
                 AppScene::OpenSavedData(s);
                 if (*savedBefore) {
                     (*savedBefore)(Prefs::Shared());
@@ -69,6 +74,8 @@ class AppHarness {
     }
 
     ViewManager& Views() { return *ViewManager::Instance(); }
+    // Runs `code` in this app (see platform::Harness::Run).
+    void Run(const std::function<void()>& code) { run->Run(code); }
 
   private:
     std::unique_ptr<platform::Harness> run;

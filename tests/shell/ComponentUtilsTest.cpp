@@ -111,7 +111,8 @@ TEST(SceneUtilsTest, SetParentWithResetMovesTheNodeAndResetsItsPlacement) {
 }
 
 TEST(SceneUtilsTest, ComponentExtensionsAddFindAndTell) {
-    platform::Harness app = SceneOf([](platform::Scene& scene) { scene.Root().AddChild("A").AddComponent<Marker>(); });
+    platform::Harness app =
+        SceneOf([](platform::Scene& scene) { scene.Root().AddChild("A").AddComponent<Marker>(); });
     Marker& marker = *app.Find("A").GetComponent<Marker>();
     EXPECT_FALSE(Extensions::HasComponent<AnimationAction>(marker));
     AnimationAction& added = Extensions::GetOrAddComponent<AnimationAction>(marker);
@@ -177,9 +178,9 @@ TEST(GUIDebugToolTest, KeepsTheNewestTenLinesNewestFirst) {
     at.tm_min = 5;
     at.tm_sec = 3;
     for (int i = 1; i <= 12; ++i) GUIDebugTool::LogAt(at, "line " + std::to_string(i));
-    ASSERT_EQ(GUIDebugTool::_logs.size(), 10u);
-    EXPECT_EQ(GUIDebugTool::_logs.front(), "[9:5:3] line 12");
-    EXPECT_EQ(GUIDebugTool::_logs.back(), "[9:5:3] line 3");
+    ASSERT_EQ(GUIDebugTool::_logs->size(), 10u);
+    EXPECT_EQ(GUIDebugTool::_logs->front(), "[9:5:3] line 12");
+    EXPECT_EQ(GUIDebugTool::_logs->back(), "[9:5:3] line 3");
     std::string expected;
     for (int i = 12; i >= 3; --i) expected += "\n[9:5:3] line " + std::to_string(i);
     EXPECT_EQ(tool->_label->GetText(), expected);

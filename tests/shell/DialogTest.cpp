@@ -20,7 +20,7 @@ struct DialogTest : ::testing::Test {
     AppHarness app;
     ModalMessage message{"見出し", "本文"};
 
-    std::size_t Listed() const { return ModalManager::_modalList.size(); }
+    std::size_t Listed() const { return ModalManager::_modalList->size(); }
 };
 
 TEST_F(DialogTest, AConfirmationWithoutCallbacksOnlyCloses) {
@@ -91,7 +91,7 @@ TEST_F(DialogTest, ClosingTheOlderDialogFirstLeavesTheNewerOneListed) {
     older->Close();
     app.Settle();
     ASSERT_EQ(Listed(), 1u);
-    EXPECT_EQ(ModalManager::_modalList[0], newer) << "the list names the dialog that is still open";
+    EXPECT_EQ((*ModalManager::_modalList)[0], newer) << "the list names the dialog that is still open";
     ASSERT_EQ(app.Dialogs().size(), 1u);
     EXPECT_EQ(app.Dialogs()[0]->Name(), "ConfirmModal");
     app->Tap(std::string(Confirm) + "/AcceptButton");
@@ -101,7 +101,8 @@ TEST_F(DialogTest, ClosingTheOlderDialogFirstLeavesTheNewerOneListed) {
 
 TEST_F(DialogTest, ASecondPressWhileClosingReplacesTheCallbackWhichRunsOnce) {
     int accepted = 0, denied = 0;
-    ModalManager::OpenConfirm(message, [&] { ++accepted; }, [&] { ++denied; });
+    ModalManager::OpenConfirm(
+        message, [&] { ++accepted; }, [&] { ++denied; });
     app.Settle();
     app->Tap(std::string(Confirm) + "/AcceptButton");
     app->Tap(std::string(Confirm) + "/DenyButton");  // still on screen: the closing animation runs
@@ -125,7 +126,8 @@ TEST_F(DialogTest, EveryOpenMakesANewCopy) {
 
 TEST_F(DialogTest, ATemplateWithoutAHeaderShowsOnlyTheBody) {
     ModalManager& manager = *ModalManager::Instance();
-    manager._confirmModal = [plain = ShellScene::ConfirmTemplate()](platform::Node& parent) -> platform::Node& {
+    manager._confirmModal = [plain =
+                                 ShellScene::ConfirmTemplate()](platform::Node& parent) -> platform::Node& {
         platform::Node& copy = plain(parent);
         auto* modal = copy.GetComponent<ConfirmModal>();
         modal->_headerLabel->GetNode().Destroy();
@@ -210,13 +212,22 @@ TEST_P(DialogContentTest, PagesCarryTheirContentInTheDeviceLanguage) {
     EXPECT_EQ(pages->CurrentPage(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, DialogContentTest,
-    ::testing::Values(LanguageCase{"ja", "利用規約", "プライバシーポリシー", "ライセンス",
-                                   {"Moonfoldとは", "駒について", "手駒について", "時間について", "千日手について"}},
-                      LanguageCase{"en", "Terms of Service", "Privacy Policy", "Licenses",
-                                   {"About", "About Pieces", "About Pawns", "About Time", "About Repetition"}}),
-    [](const ::testing::TestParamInfo<LanguageCase>& param) { return std::string(param.param.language); });
+INSTANTIATE_TEST_SUITE_P(Languages, DialogContentTest,
+                         ::testing::Values(LanguageCase{"ja",
+                                                        "利用規約",
+                                                        "プライバシーポリシー",
+                                                        "ライセンス",
+                                                        {"Moonfoldとは", "駒について", "手駒について",
+                                                         "時間について", "千日手について"}},
+                                           LanguageCase{"en",
+                                                        "Terms of Service",
+                                                        "Privacy Policy",
+                                                        "Licenses",
+                                                        {"About", "About Pieces", "About Pawns", "About Time",
+                                                         "About Repetition"}}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& param) {
+                             return std::string(param.param.language);
+                         });
 
 TEST(DialogPiecesTest, ThePieceHelpShowsEveryPieceWithItsPictureAndText) {
     AppHarness app({.language = "en"});
@@ -228,10 +239,13 @@ TEST(DialogPiecesTest, ThePieceHelpShowsEveryPieceWithItsPictureAndText) {
         const char* name;
         const char* picture;
     };
-    const Entry entries[] = {{"King", "King", "Piece/King"},         {"WolfHide", "Werewolf (Hide)", "Piece/Wolf"},
+    const Entry entries[] = {{"King", "King", "Piece/King"},
+                             {"WolfHide", "Werewolf (Hide)", "Piece/Wolf"},
                              {"WolfOpen", "Werewolf (Open)", "Piece/WolfShowing"},
-                             {"Teller", "Teller", "Piece/Teller"},   {"Knight", "Knight", "Piece/Night"},
-                             {"Hunter", "Hunter", "Piece/Hunter"}, {"Villager", "Villager", "Piece/Villager"}};
+                             {"Teller", "Teller", "Piece/Teller"},
+                             {"Knight", "Knight", "Piece/Night"},
+                             {"Hunter", "Hunter", "Piece/Hunter"},
+                             {"Villager", "Villager", "Piece/Villager"}};
     for (const Entry& e : entries) {
         const std::string entry = column + "/" + e.node;
         EXPECT_EQ(app->PlainLabel(entry + "/Name"), e.name);

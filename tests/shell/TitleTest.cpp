@@ -27,13 +27,12 @@ std::string StatsRated(int32_t rate, int32_t battles = 0) {
 }
 
 // Counts the advertising events the title raises.
+// Counts the advertising events of the app it is attached to (the events end with that app).
 struct AdCounter {
     int shown = 0, removed = 0;
-    platform::Event<>::Id showId = AdEvent::ShowBottomBanner.Add([this] { ++shown; });
-    platform::Event<>::Id removeId = AdEvent::RemoveAll.Add([this] { ++removed; });
-    ~AdCounter() {
-        AdEvent::ShowBottomBanner.Remove(showId);
-        AdEvent::RemoveAll.Remove(removeId);
+    void Attach() {
+        AdEvent::ShowBottomBanner.Add([this] { ++shown; });
+        AdEvent::RemoveAll.Add([this] { ++removed; });
     }
 };
 
@@ -43,7 +42,9 @@ TEST(TitleTest, TheLabelShowsTheBandTwoSpacesAndTheGroupedRating) {
         const char* label;
     };
     for (const Case& c : {Case{800, "10級  800"}, Case{1500, "3級  1,500"}, Case{3000, "名人  3,000"}}) {
-        AppHarness app({.savedBefore = [&](Prefs& prefs) { prefs.SetString(Const::SaveKeys::Stats(), StatsRated(c.rate)); }});
+        AppHarness app({.savedBefore = [&](Prefs& prefs) {
+            prefs.SetString(Const::SaveKeys::Stats(), StatsRated(c.rate));
+        }});
         EXPECT_EQ(app->Label(RateLabel), c.label);
     }
 }
@@ -114,17 +115,21 @@ class MatchButtonTest : public ::testing::TestWithParam<MatchButtonCase> {};
 TEST_P(MatchButtonTest, GoesToTheLayoutScreenInItsModeAskingANewJapanesePlayerFirst) {
     const MatchButtonCase& c = GetParam();
     PutPieceProbe* layout = nullptr;
-    AppHarness app({.language = c.language,
-                    .savedBefore = [&](Prefs& prefs) { prefs.SetString(Const::SaveKeys::Stats(), StatsRated(800, c.battles)); },
-                    .moreScreens = [&](platform::Node& frame) {
-                        layout = &frame.AddChild("PutPiece").Stretch().AddComponent<PutPieceProbe>();
-                    }});
+    AppHarness app(
+        {.language = c.language,
+         .savedBefore =
+             [&](Prefs& prefs) { prefs.SetString(Const::SaveKeys::Stats(), StatsRated(800, c.battles)); },
+         .moreScreens =
+             [&](platform::Node& frame) {
+                 layout = &frame.AddChild("PutPiece").Stretch().AddComponent<PutPieceProbe>();
+             }});
     app->Tap(std::string(TitleButtons) + c.button);
     if (c.asksFirst) {
         app.Settle();
         EXPECT_TRUE(app->IsShown(AppHarness::Title)) << "nothing happens until the player answers";
         EXPECT_EQ(app->Label("Modals/TutorialModal/Panel/Header"), "はじめに");
-        EXPECT_EQ(app->Label("Modals/TutorialModal/Panel/Body"), "ゲームを遊ぶ前にMoonfoldのルールを\n動画で確認しますか？");
+        EXPECT_EQ(app->Label("Modals/TutorialModal/Panel/Body"),
+                  "ゲームを遊ぶ前にMoonfoldのルールを\n動画で確認しますか？");
         app->Tap("Modals/TutorialModal/Panel/DenyButton");
         app.Settle();
         EXPECT_TRUE(app->GetServices().GetDevice().OpenedUrls().empty());
@@ -182,7 +187,7 @@ TEST(TitleTest, TheOtherButtonsOpenTheirScreensAndDialogs) {
 
 TEST(TitleTest, RaisesTheBannerOnEveryOpeningAndRemovesAdsOnEveryClosing) {
     AdCounter ads;
-    AppHarness app;
+    AppHarness app({.configure = [&] { ads.Attach(); }});
     EXPECT_EQ(ads.shown, 1);
     EXPECT_EQ(ads.removed, 0);
     ViewManager::ChangeView(V::SelectComputer);
@@ -273,8 +278,8 @@ TEST(TitleTest, EveryCaptionFitsItsButtonOnOneLine) {
     for (const char* language : {"ja", "en"}) {
         AppHarness app({.language = language});
         app.Settle();
-        for (const char* button : {"RandomMatchButton", "FriendMatchButton", "ComputerButton", "HistoryButton",
-                                   "StatsButton", "HelpButton"}) {
+        for (const char* button : {"RandomMatchButton", "FriendMatchButton", "ComputerButton",
+                                   "HistoryButton", "StatsButton", "HelpButton"}) {
             const std::string path = std::string(TitleButtons) + button;
             auto* label = app->Find(path + "/Label").GetComponent<platform::Text>();
             ASSERT_NE(label, nullptr) << path;

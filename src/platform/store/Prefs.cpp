@@ -9,6 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "base/AppContext.h"
+
 namespace {
 
 constexpr const char* StatementTexts[] = {
@@ -157,9 +159,11 @@ sqlite3* OpenReader(const std::filesystem::path& file) {
     return nullptr;
 }
 
+// Each app's own store (base::AppField): two apps side by side keep two data folders.
+base::AppField<std::unique_ptr<Prefs>> sharedStore;
+
 std::unique_ptr<Prefs>& SharedSlot() {
-    static std::unique_ptr<Prefs> shared;
-    return shared;
+    return sharedStore;
 }
 
 }  // namespace

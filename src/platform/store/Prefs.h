@@ -49,7 +49,8 @@ class Prefs {
     // created, nothing is moved); null with the reason in error when the file cannot be read.
     static std::unique_ptr<Prefs> Snapshot(const std::filesystem::path& file, std::string& error);
 
-    // The process-wide store the game's data operations use; an empty in-memory store until SetShared.
+    // The store the running app's data operations use (one per app, see base::AppContext); an empty
+    // in-memory store until SetShared.
     static Prefs& Shared();
     static void SetShared(std::unique_ptr<Prefs> prefs);
 

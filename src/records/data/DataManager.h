@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/PlayerStats.h"
+#include "base/AppContext.h"
 
 // Owns the local player's record for the whole run: loads it at creation and writes it through on
 // every change. One instance, reached through I. The icon pictures and the text table belong to the
@@ -12,9 +13,9 @@
 class DataManager {
   public:
     static constexpr const char* userIconPath = "UserIcon/icon";
-    static inline DataManager* I = nullptr;
+    static inline base::AppField<DataManager*> I{nullptr};
     // Called with the icon number when the local player's icon is set: at creation and by SetIcon.
-    static inline std::function<void(int32_t iconIndex)> OnIconChanged;
+    static inline base::AppField<std::function<void(int32_t iconIndex)>> OnIconChanged;
 
     // I = this; reads the saved history (MatchResult::Initialize), then the record (Load); reports the
     // icon; makes UserRate::CalcRate save the record.

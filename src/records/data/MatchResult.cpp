@@ -4,7 +4,7 @@
 #include "records/data/SaveKeys.h"
 #include "records/data/SavedValue.h"
 
-MatchResult MatchResult::_i;
+base::AppField<MatchResult> MatchResult::_i;
 
 void MatchResult::Initialize() {
     _i = SavedValue::Read<MatchResult>(Prefs::Shared(), Const::SaveKeys::MatchResult(), FromJsonText)
@@ -16,13 +16,14 @@ void MatchResult::Initialize() {
 }
 
 void MatchResult::Add(GameLog log) {
-    _i.logs.push_back(std::move(log));
+    std::vector<GameLog>& logs = _i->logs;
+    logs.push_back(std::move(log));
     // A loop rather than one removal, so that a history stored longer than the limit shrinks too.
-    while (_i.logs.size() > static_cast<size_t>(maxLogCount)) _i.logs.erase(_i.logs.begin());
+    while (logs.size() > static_cast<size_t>(maxLogCount)) logs.erase(logs.begin());
 }
 
 void MatchResult::Save() {
-    Prefs::Shared().SetString(Const::SaveKeys::MatchResult(), _i.ToJsonText());
+    Prefs::Shared().SetString(Const::SaveKeys::MatchResult(), _i->ToJsonText());
 }
 
 JsonRecord::Json MatchResult::ToJson() const {

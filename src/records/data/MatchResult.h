@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "base/JsonRecord.h"
 #include "base/Result.h"
 #include "rules/GameLog.h"
@@ -23,7 +24,7 @@ class MatchResult {
     // Writes the whole history under its key.
     static void Save();
     // The games, oldest first, read-only; what the history screen lists.
-    static std::span<const GameLog> Logs() { return _i.logs; }
+    static std::span<const GameLog> Logs() { return _i->logs; }
 
     // {"logs":[…]}
     JsonRecord::Json ToJson() const;
@@ -34,5 +35,6 @@ class MatchResult {
     std::vector<GameLog> logs;
 
   private:
-    static MatchResult _i;
+    // The running app's history (base::AppField).
+    static base::AppField<MatchResult> _i;
 };

@@ -19,7 +19,7 @@ void ChangeRecordAndComplete(const std::function<void(PlayerStats&)>& change) {
         return;
     }
     PlayerStats& stats = DataManager::I->playerStats;
-    std::function<void()> save = std::exchange(UserRate::OnSave, nullptr);
+    std::function<void()> save = std::exchange(*UserRate::OnSave, nullptr);
     change(stats);
     UserRate::OnSave = std::move(save);
     Prefs::Shared().SetEntries({{Const::SaveKeys::Stats(), stats.ToJsonText()},

@@ -2,6 +2,8 @@
 
 #include <BuildInfo.h>
 
+#include "base/AppContext.h"
+
 namespace Const {
 
 namespace {
@@ -16,8 +18,10 @@ constexpr std::optional<Environment> EnvironmentOf(std::string_view name) {
 static_assert(EnvironmentOf(BuildInfo::Environment).has_value(),
               "MOONFOLD_ENVIRONMENT must be Develop, Staging or Production");
 
+// Each app's own environment (base::AppField).
+base::AppField<Environment> current{*EnvironmentOf(BuildInfo::Environment)};
+
 Environment& Current() {
-    static Environment current = *EnvironmentOf(BuildInfo::Environment);
     return current;
 }
 

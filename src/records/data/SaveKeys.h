@@ -24,7 +24,7 @@ std::optional<Environment> ParseEnvironment(std::string_view name);
 // The environment the build was configured for (MOONFOLD_ENVIRONMENT).
 Environment BuildEnvironment();
 
-// The environment of this process: the build's, until a program selects another.
+// The environment of the running app: the build's, until the app (or a program) selects another.
 Environment CurrentEnvironment();
 void SetCurrentEnvironment(Environment environment);
 
