@@ -489,4 +489,39 @@ TEST_P(ServerProgramTest, ServesUntilTheSignalThenExitsCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A bad flag ends the program with 2 and one line that names the flag, before it listens anywhere.
+TEST(ServerProgramFlagsTest, BadFlagsEndWithExitCode2AndOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--threads", "0"}, {"--max-frame-bytes", "many"}, {"--log-level", "loud"}, {"--no-such-flag"},
+        {"--idle-timeout"}, {"--listen", "nowhere"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front());
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(err[1], STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>("moonfold-server")};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(MOONFOLD_SERVER_PROGRAM, argv.data());
+            _exit(127);
+        }
+        close(err[1]);
+        std::string text;
+        char chunk[512];
+        for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;)
+            text.append(chunk, static_cast<size_t>(n));
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find(args.front()), std::string::npos) << text;
+    }
+}
+
 }  // namespace
