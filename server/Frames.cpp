@@ -110,6 +110,17 @@ bool IsValidCloseCode(uint16_t code) {
     return code >= 3000;
 }
 
+bool IsWebSocketKey(std::string_view key) {
+    auto isBase64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+               c == '/';
+    };
+    if (key.size() != 24 || key.substr(22) != "==") return false;
+    if (!std::all_of(key.begin(), key.begin() + 21, isBase64)) return false;
+    // 16 bytes are 128 bits: the 22nd character carries the last 2 of them and 4 bits that must be zero.
+    return std::string_view("AQgw").find(key[21]) != std::string_view::npos;
+}
+
 Event FrameReader::Next(char* data, size_t size, size_t& offset) {
     if (failed) return failure;
     if (clearMessage) {

@@ -29,6 +29,10 @@ bool IsUtf8(std::string_view text);
 // A close code a peer may send (1000-1003, 1007-1013, 3000 and up).
 bool IsValidCloseCode(uint16_t code);
 
+// A Sec-WebSocket-Key of an upgrade request: 16 bytes in base64, so 24 characters, the last two "=" and the
+// last of the others one that leaves no bits over (A, Q, g or w).
+bool IsWebSocketKey(std::string_view key);
+
 struct Event {
     enum class Kind {
         NeedMore,  // every byte given is used up; call again with more

@@ -42,6 +42,8 @@ const char* CauseName(CloseCause cause) {
         case CloseCause::SlowReader: return "slow_reader";
         case CloseCause::Full: return "full";
         case CloseCause::Idle: return "idle";
+        case CloseCause::BadRequest:
+            return "bad_request";
         case CloseCause::Error: return "error";
         case CloseCause::Count: break;
     }

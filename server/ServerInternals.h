@@ -32,7 +32,8 @@ enum class CloseCause {
     SlowReader,    // 1008: the send queue overflowed
     Full,          // 1013: the connection limit was reached
     Idle,          // no byte within the idle or handshake timeout
-    Error,         // anything else
+    BadRequest,    // an HTTP request or WebSocket upgrade that breaks the rules: the client's mistake
+    Error,         // anything else: a fault of the server
     Count
 };
 const char* CauseName(CloseCause cause);

@@ -90,6 +90,7 @@ std::optional<asio::ip::address> ClientAddress(const Socket& socket, const http:
 
 CloseCause CauseOfError(const boost::system::error_code& ec) {
     if (ec == websocket::error::closed) return CloseCause::Client;
+    if (ec == websocket::condition::handshake_failed) return CloseCause::BadRequest;  // Beast answered it
     if (ec == beast::error::timeout) return CloseCause::Idle;
     if (ec == websocket::error::message_too_big) return CloseCause::TooBig;
     if (ec == websocket::error::bad_frame_payload) return CloseCause::Malformed;
@@ -706,8 +707,11 @@ private:
                              remote);
                 return;
             }
-            if (ec == http::error::header_limit || ec == http::error::body_limit) {
-                spdlog::info("closed connection {} ({}): HTTP request over the size limit", id, remote);
+            if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+                ec != http::error::end_of_stream && ec != http::error::partial_message) {
+                // A request that breaks HTTP's rules or its size limits: the client's mistake.
+                shared->metrics.CountClose(CloseCause::BadRequest);
+                spdlog::info("closed connection {} ({}): bad HTTP request: {}", id, remote, ec.message());
                 return;
             }
             if (ec != http::error::end_of_stream && ec != asio::error::operation_aborted) {
@@ -717,6 +721,9 @@ private:
         }
         if (websocket::is_upgrade(parser->get())) {
             if (shared->stopping.load()) return;
+            if (!frames::IsWebSocketKey(parser->get()[http::field::sec_websocket_key])) {
+                return Refuse(parser->get(), "Sec-WebSocket-Key is not 16 bytes of base64");
+            }
             upgraded = true;
             shared->Unregister(id);
             std::string key;
@@ -732,6 +739,25 @@ private:
         }
         shared->metrics.httpRequests.fetch_add(1, std::memory_order_relaxed);
         Respond(parser->get());
+    }
+
+    // An upgrade the server will not answer: 400, and the connection ends.
+    void Refuse(const http::request<http::string_body>& request, std::string_view why) {
+        shared->metrics.CountClose(CloseCause::BadRequest);
+        spdlog::info("refused the upgrade of connection {} ({}): {}", id, remote, why);
+        auto response =
+            std::make_shared<http::response<http::string_body>>(http::status::bad_request, request.version());
+        response->set(http::field::server, ServerName);
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->keep_alive(false);
+        response->body() = std::string(why) + "\n";
+        response->prepare_payload();
+        http::async_write(stream, *response,
+                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                              if (ec) return;
+                              beast::error_code ignored;
+                              self->stream.socket().shutdown(Socket::shutdown_send, ignored);
+                          });
     }
 
     void Respond(const http::request<http::string_body>& request) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BuildInfo.h"
+#include "base/CommandLine.h"
 #include "server/Server.h"
 
 namespace {
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
                    "background keeps its seat that long)")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 86400.0));
-    CLI11_PARSE(app, argc, argv);
+    if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
 
     spdlog::set_level(spdlog::level::from_str(logLevel));
     if (!ParseListen(listen, s.host, s.port)) {

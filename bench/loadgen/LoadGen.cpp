@@ -43,6 +43,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/CommandLine.h"
 #include "net/ServiceUrl.h"
 #include "net/wire/Messages.h"
 
@@ -615,7 +616,7 @@ int main(int argc, char** argv) {
     app.add_option("--processes", processes, "Generator processes (default: as the descriptor limit needs)")
         ->check(CLI::Range(1, 64));
     app.add_option("--server-threads", serverThreads, "--threads of the service it starts")->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
     signal(SIGPIPE, SIG_IGN);
 
     // 1. Descriptors: the server this starts inherits the raised limit; the clients are split so that each

@@ -13,6 +13,7 @@
 
 #include "app/AppScene.h"
 #include "app/RoomServiceOption.h"
+#include "base/CommandLine.h"
 #include "platform/Runtime.h"
 #include "platform/Services.h"
 #include "platform/store/DataFolder.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
            "PEM file of certificate authorities a wss:// server's certificate may chain to, besides the "
            "system's")
         ->check(CLI::ExistingFile);
-    CLI11_PARSE(cli, argc, argv);
+    if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
 
     try {
         runtime.Apply();

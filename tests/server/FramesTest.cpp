@@ -179,4 +179,26 @@ TEST(FramesTest, Utf8IsCheckedStrictly) {
     for (const char* text : invalid) EXPECT_FALSE(server::frames::IsUtf8(text)) << text;
 }
 
+TEST(FramesTest, AWebSocketKeyIsSixteenBytesOfBase64) {
+    const struct {
+        const char* key;
+        bool valid;
+    } cases[] = {
+        {"dGhlIHNhbXBsZSBub25jZQ==", true},  // the example of RFC 6455
+        {"AAAAAAAAAAAAAAAAAAAAAA==", true},   {"+/+/+/+/+/+/+/+/+/+/+w==", true}, {"", false}, {"x", false},
+        {"dGhlIHNhbXBsZSBub25jZQ=", false},    // padding cut short
+        {"dGhlIHNhbXBsZSBub25jZQ===", false},  // one too many
+        {"dGhlIHNhbXBsZSBub25jZQ", false},     // no padding
+        {"dGhlIHNhbXBsZSBub25jZR==", false},   // bits left over after 16 bytes
+        {"dGhlIHNhbXBs SBub25jZQ==", false},   // a space inside
+        {"dGhlIHNhbXBs-SBub25jZQ==", false},   // the URL-safe alphabet
+        {"dGhlIHNhbXBsZSBub25jZXMh", false},   // 18 bytes, no padding
+        {"dGhlIHNhbXBsZSBub25j====", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(server::frames::IsWebSocketKey(c.key), c.valid);
+    }
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <thread>
 
 #include "ClientFrames.h"
@@ -104,6 +107,58 @@ TEST_F(ServerTest, HealthzSaysOkAndMetricsCountRoomsAndRelays) {
     EXPECT_NE(metrics.find("# TYPE moonfold_messages_relayed_total counter"), std::string::npos);
     EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"rate\"} 0"), std::string::npos);
     EXPECT_NE(metrics.find("process_cpu_seconds_total"), std::string::npos);
+}
+
+// Writes `request` on a fresh connection and returns everything the server sends until it ends the
+// connection.
+std::string RawExchange(uint16_t port, const std::string& request) {
+    namespace asio = boost::asio;
+    asio::io_context context;
+    boost::beast::tcp_stream stream(context);
+    stream.expires_after(TestSocket::Patience);
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    asio::write(stream, asio::buffer(request));
+    std::string answer;
+    boost::system::error_code ec;
+    asio::read(stream, asio::dynamic_buffer(answer), ec);
+    return answer;
+}
+
+std::string Upgrade(const std::string& headers) {
+    return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + headers +
+           "\r\n";
+}
+
+// An upgrade with a key that is not 16 bytes of base64 is answered 400, and so is one that breaks another
+// rule of the handshake; neither counts as a fault of the server.
+TEST_F(ServerTest, ABrokenUpgradeIsAnswered400AndCountedAsTheClientsMistake) {
+    const std::string version = "Sec-WebSocket-Version: 13\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"no key", Upgrade(version)},
+        {"a short key", Upgrade(version + "Sec-WebSocket-Key: abc\r\n")},
+        {"a key of 15 bytes", Upgrade(version + "Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAA\r\n")},
+        {"a key that is not base64", Upgrade(version + "Sec-WebSocket-Key: !!!!!!!!!!!!!!!!!!!!!!==\r\n")},
+        {"no version", Upgrade("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = RawExchange(port, c.request);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 4", 0), 0u) << answer;
+        EXPECT_EQ(answer.find("101"), std::string::npos) << answer;
+    }
+    EXPECT_EQ(RawExchange(port, Upgrade(version + "Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAA\r\n"))
+                  .rfind("HTTP/1.1 400", 0),
+              0u);
+    const std::string good = RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(good.rfind("HTTP/1.1 404", 0), 0u) << "plain requests are still served";
+    EXPECT_EQ(RawExchange(port, "NOT HTTP AT ALL\r\n\r\n"), "");
+    EXPECT_TRUE(MetricBecomes("moonfold_closes_total{cause=\"bad_request\"}", 7));
+    EXPECT_EQ(Metric("moonfold_closes_total{cause=\"error\"}"), 0);
+    TestSocket fine(port);
+    fine.Hello();
 }
 
 TEST_F(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
@@ -487,6 +542,41 @@ TEST_P(ServerProgramTest, ServesUntilTheSignalThenExitsCleanly) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A bad flag ends the program with 2 and one line that names the flag, before it listens anywhere.
+TEST(ServerProgramFlagsTest, BadFlagsEndWithExitCode2AndOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--threads", "0"}, {"--max-frame-bytes", "many"}, {"--log-level", "loud"}, {"--no-such-flag"},
+        {"--idle-timeout"}, {"--listen", "nowhere"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front());
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(err[1], STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>("moonfold-server")};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(MOONFOLD_SERVER_PROGRAM, argv.data());
+            _exit(127);
+        }
+        close(err[1]);
+        std::string text;
+        char chunk[512];
+        for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;)
+            text.append(chunk, static_cast<size_t>(n));
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find(args.front()), std::string::npos) << text;
+    }
 }
 
 }  // namespace

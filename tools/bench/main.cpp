@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/CommandLine.h"
 #include "bench/SelfPlay.h"
 #include "rules/GameBoard.h"
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     app.add_option("--move-cap", options.moveCap, "turns after which a game is stopped")
         ->check(CLI::PositiveNumber);
     app.add_flag("--show", show, "print one game move by move with the board as text");
-    CLI11_PARSE(app, argc, argv);
+    if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
 
     if (show) return ShowGame(seed, options);
 

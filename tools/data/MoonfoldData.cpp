@@ -16,6 +16,7 @@
 
 #include "Backup.h"
 #include "SampleGames.h"
+#include "base/CommandLine.h"
 #include "platform/store/DataFolder.h"
 #include "records/data/MatchResult.h"
 #include "records/data/SaveKeys.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         ->add_option("--environment", environment, "Environment whose saved keys get the games")
         ->check(CLI::IsMember({"Develop", "Staging", "Production"}))
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
 
     const auto folder = DataFolder::Resolve(folderOptions);
     if (dump->parsed()) return Dump(folder);

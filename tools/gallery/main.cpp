@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "Gallery.h"
+#include "base/CommandLine.h"
 #include "platform/Runtime.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     platform::RuntimeOptions options;
     options.title = "Moonfold gallery";
     options.AddFlags(cli);
-    CLI11_PARSE(cli, argc, argv);
+    if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
     try {
         options.Apply();
         platform::Runtime runtime(std::move(options));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Shots.h"
+#include "base/CommandLine.h"
 #include "platform/Device.h"
 #include "platform/Fonts.h"
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember(platform::Device::Profile::Names()));
     cli.add_option("--only", only, "Take only the shots whose names contain this (repeatable)");
     cli.add_flag("--list", list, "Print the names of the shots and exit");
-    CLI11_PARSE(cli, argc, argv);
+    if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
 
     std::vector<screenshots::Shot> shots;
     try {
