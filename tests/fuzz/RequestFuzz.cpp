@@ -1,5 +1,6 @@
 // The server's request reader on any text frame. Its shortcut for requests of the common shape must answer
-// exactly what the general JSON reader answers; a request it accepts, written again, reads back the same.
+// exactly what the general JSON reader answers; a request it accepts, written again, reads back the same;
+// and what the server relays of it to the room (a call, published properties) the client reads as sent.
 
 #include "Fuzz.h"
 #include "net/wire/Messages.h"
@@ -20,5 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again && *again.value == *fast.value);
     FUZZ_CHECK(wire::detail::ParseRequestGenerally(written).value == again.value);
     FUZZ_CHECK(wire::Encode(*again.value) == written);
+
+    constexpr int32_t sender = 2;
+    if (const auto* call = std::get_if<wire::Call>(&*fast.value)) {
+        const auto relayed =
+            wire::ParseServerMessage(wire::EncodeCallNotice(sender, call->object, call->method, call->arg));
+        FUZZ_CHECK(relayed && *relayed.value == wire::ServerMessage(wire::CallNotice{
+                                                    sender, call->object, call->method, call->arg}));
+    } else if (const auto* set = std::get_if<wire::SetProperties>(&*fast.value)) {
+        const wire::ServerMessage changed = wire::PropertiesChanged{sender, set->properties};
+        const auto relayed = wire::ParseServerMessage(wire::Encode(changed));
+        FUZZ_CHECK(relayed && *relayed.value == changed);
+    }
     return 0;
 }
