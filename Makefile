@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := $(if $(filter $(PRESET),default ci),build,build-$(PRESET))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test bench format clean
+.PHONY: deps configure build play test bench fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -24,8 +24,16 @@ test: build
 bench: build
 	@scripts/bench $(BUILD_DIR)
 
+# Builds the fuzz targets (clang, preset fuzz) and runs each for FUZZ_SECONDS (60), FUZZ_JOBS at once (1).
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target moonfold-fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz build-fuzz $(TARGETS)
+
 format:
 	@find src server tools tests bench -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 clean:
-	rm -rf build build-debug build-asan build-tsan
+	rm -rf build build-debug build-asan build-tsan build-fuzz

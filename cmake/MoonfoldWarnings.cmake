@@ -15,6 +15,16 @@ if(MOONFOLD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   set(MOONFOLD_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 endif()
+if(MOONFOLD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR MOONFOLD_SANITIZE OR MOONFOLD_TSAN)
+    message(FATAL_ERROR "MOONFOLD_FUZZ needs clang, and brings its own sanitizers (the fuzz preset sets both)")
+  endif()
+  # Every library gets libFuzzer's coverage hooks and the sanitizers; the fuzz targets link libFuzzer itself
+  # (tests/fuzz). Any undefined behaviour stops the run, and the standard library checks its indexes.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(MOONFOLD_TSAN)
   if(MOONFOLD_SANITIZE)
     message(FATAL_ERROR "MOONFOLD_TSAN and MOONFOLD_SANITIZE cannot be combined")

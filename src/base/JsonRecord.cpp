@@ -78,9 +78,11 @@ void FieldReader::Read(const char* key, float& out) {
     const Json* value = Find(key);
     if (!value) return;
     if (!value->is_number()) return Fail(key, std::string("must be a number, found ") + value->type_name());
-    auto v = value->get<double>();
-    if (std::fabs(v) > std::numeric_limits<float>::max()) return Fail(key, "is out of range");
-    out = static_cast<float>(v);
+    // Out of range only where no finite float is nearest: the largest float is written as 3.4028235e38,
+    // which as a double lies just above it.
+    const auto v = static_cast<float>(value->get<double>());
+    if (!std::isfinite(v)) return Fail(key, "is out of range");
+    out = v;
 }
 
 void FieldReader::Read(const char* key, std::string& out) {

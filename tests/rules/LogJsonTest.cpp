@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "rules/GameLog.h"
@@ -32,7 +33,8 @@ TEST(LogJson, FactoriesFillTheIndexByKind) {
 }
 
 TEST(LogJson, FloatsReadBackAsTheSameFloat) {
-    for (float time : {120.0f, 97.25f, 0.1f, -9.999f, 1.0f / 3.0f, 0.0f}) {
+    for (float time : {120.0f, 97.25f, 0.1f, -9.999f, 1.0f / 3.0f, 0.0f, std::numeric_limits<float>::max(),
+                       std::numeric_limits<float>::lowest(), std::numeric_limits<float>::denorm_min()}) {
         auto back = Log::FromJsonText(Log::New(0, 9, Side::MINE, time).ToJsonText());
         ASSERT_TRUE(back) << back.Error();
         EXPECT_EQ(back->remainingTime, time);
