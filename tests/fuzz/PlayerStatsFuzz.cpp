@@ -4,7 +4,7 @@
 
 #include "Fuzz.h"
 #include "RecordRoundTrip.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto stats = PlayerStats::FromJsonText(fuzz::Text(data, size));
