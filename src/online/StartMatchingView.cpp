@@ -40,6 +40,14 @@ std::string Localized(LocalizeKey key) {
     return DataManagerComponent::Texts().GetText(key);
 }
 
+// The number large and bold, to be read out to a friend. A friend room's name is digits (drawn here, or typed
+// into a field that takes nothing else); anything else is shown as it is, so that it can carry no mark-up.
+std::string RoomNumberText(const std::string& name) {
+    const bool digits =
+        !name.empty() && std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? "<size=56><b>" + name + "</b></size>" : name;
+}
+
 }  // namespace
 
 std::string StartMatchingView::TweetUrl(std::string_view host, std::string_view room) {
@@ -185,7 +193,7 @@ void StartMatchingView::Waiting() {
     const net::RoomInfo& room = *RoomManager::CurrentRoom();
     // 4.
     if (PutPieceView::GameMode == Const::GameMode::Friend && statusLabel && statusLabel->GetText().empty()) {
-        ShowStatus(Localized(LocalizeKey::StartMatchingRoomNumber) + room.name);
+        ShowStatus(Localized(LocalizeKey::StartMatchingRoomNumber) + RoomNumberText(room.name));
         SetTweetButtonEnabled(true);
     }
     // 5.
