@@ -16,6 +16,7 @@
 #include "online/PutPieceView.h"
 #include "online/RoomManager.h"
 #include "online/StartMatchingView.h"
+#include "platform/Audio.h"
 #include "platform/Services.h"
 #include "platform/widgets/Group.h"
 #include "platform/widgets/TextInput.h"
@@ -505,6 +506,27 @@ TEST_F(MatchingScreensTest, AcceptingReconnectsAndRepeatsTheRoomStep) {
     (*app)->Advance(2);
     EXPECT_FALSE(RoomManager::IsConnected()) << "the routine stopped with the screen";
     EXPECT_FALSE(AtTheMatch());
+}
+
+// Each screen opens with the piece sound; while matching looks for an opponent, every round of its animation
+// starts with the searching sound.
+TEST_F(MatchingScreensTest, TheScreensSound) {
+    StartApp();
+    platform::EffectsPlayer& effects = (*app)->GetServices().GetAudio().Effects();
+    auto playedSince = [&](size_t from) {
+        return std::vector<std::string>(effects.History().begin() + static_cast<long>(from),
+                                        effects.History().end());
+    };
+    (*app)->Tap(Title + "/FriendMatchButton");
+    size_t mark = effects.History().size();
+    (*app)->Tap(Layout + "/MatchButton");
+    EXPECT_EQ(playedSince(mark), (std::vector<std::string>{"SE/PieceAttack", "SE/PieceMove"}));
+    mark = effects.History().size();
+    (*app)->Tap(Friend + "/CreateRoomButton");
+    EXPECT_EQ(playedSince(mark), (std::vector<std::string>{"SE/PieceMove", "SE/Searching"}));
+    mark = effects.History().size();
+    (*app)->Advance(1.8f);
+    EXPECT_EQ(playedSince(mark), std::vector<std::string>{"SE/Searching"});
 }
 
 // ---- The share address ----
