@@ -37,8 +37,8 @@ std::string RoomServiceUrl() {
     return "ws://127.0.0.1:" + std::to_string(service.server->Port());
 }
 
-// The whole app (release environment) of a player who has played, with `layout` stored, reaching the room
-// service at `url` (a port where nothing listens, or the tool's own service).
+// The whole app (release environment) of a player who has played, with `layout` stored, connecting to the
+// tool's own room service, or (`reachable` false) to a port where nothing listens.
 platform::SceneBuilder AppWith(std::string layout, bool reachable = true) {
     return [layout, reachable](platform::Scene& scene) {
         RoomManager::serverUrl = reachable ? RoomServiceUrl() : "ws://127.0.0.1:1";
