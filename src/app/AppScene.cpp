@@ -1,6 +1,7 @@
 #include "app/AppScene.h"
 
 #include "app/PlayerScreens.h"
+#include "online/MatchingScene.h"
 #include "online/RoomManager.h"
 #include "platform/Services.h"
 #include "platform/store/DataFolder.h"
@@ -60,6 +61,8 @@ void Build(platform::Scene& scene, const Options& options) {
         ShellScene::BuildSelectComputer(frame);
         ShellScene::BuildTutorial(frame);
         BuildPlayerScreens(frame);
+        MatchingScene::BuildFriendMatchMake(frame);
+        MatchingScene::BuildStartMatching(frame);
 
         // 3. Dialogs above the screens.
         auto& modals = Ui::Stretched(root, "Modals").AddComponent<ModalManager>();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScreenTests.h"
 #include "online/PutPieceView.h"
+#include "online/RoomManager.h"
 #include "platform/widgets/Group.h"
 #include "records/data/PieceLayout.h"
 
@@ -13,6 +16,13 @@ namespace {
 using namespace screentests;
 
 const std::string Layout = Screen("PutPiece");
+
+// Matching connects at once: to a port where nothing listens, not to a room service that may be running here.
+struct NoRoomService {
+    NoRoomService() { RoomManager::serverUrl = "ws://127.0.0.1:1"; }
+    ~NoRoomService() { RoomManager::serverUrl = saved; }
+    std::string saved = RoomManager::serverUrl;
+};
 
 struct LayoutScreen {
     explicit LayoutScreen(std::function<void(Prefs&)> saved = Saved({}, Played()))
@@ -40,7 +50,9 @@ struct LayoutScreen {
         return ids;
     }
     std::string Stored() { return Prefs::Shared().GetString(Const::SaveKeys::PieceLayout(), "<none>"); }
-    platform::Group& MatchGroup() { return *app->Find(Layout + "/MatchButton").GetComponent<platform::Group>(); }
+    platform::Group& MatchGroup() {
+        return *app->Find(Layout + "/MatchButton").GetComponent<platform::Group>();
+    }
 
     AppHarness app;
 };
@@ -116,14 +128,29 @@ TEST(LayoutScreen, TouchingAPlacedPieceWhilePickingAnotherSwapsThem) {
 }
 
 TEST(LayoutScreen, TheMatchButtonStoresSixLinesInSlotOrderAndTheNextVisitShowsThem) {
+    NoRoomService noService;
     LayoutScreen screen;
     screen.Open();
     screen.Place({3, 1, 4, 0, 5, 2});
     screen.app->Frames(1);
     screen.app->Tap(Layout + "/MatchButton");
     EXPECT_EQ(screen.Stored(), "0,3\n1,1\n2,4\n3,0\n4,5\n5,2");
-    // No matching screen yet: the layout stays shown.
-    EXPECT_TRUE(screen.app->IsShown(Layout));
+    // A random match goes on to matching. No service answers there: declining its offer to reconnect leads
+    // to the title, and the next visit shows the stored layout.
+    EXPECT_EQ(screen.app.Views().CurrentView()->viewType(), Const::View::StartMatching);
+    const std::string offer = "Modals/ConfirmModal/Panel";
+    ASSERT_TRUE(screen.app->AdvanceUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return screen.app->IsShown(offer);
+        },
+        600));
+    screen.app.Settle();
+    screen.app->Tap(offer + "/DenyButton");
+    screen.app.Settle();
+    EXPECT_TRUE(screen.app->IsShown(AppHarness::Title));
+    screen.Open();
+    EXPECT_EQ(screen.Cells(), (std::vector<int32_t>{3, 1, 4, 0, 5, 2}));
 
     // Rearranged and left by the back button: the stored layout is kept and shown again.
     screen.Pick(0);  // nothing to pick: every piece is placed
@@ -174,8 +201,10 @@ TEST(LayoutScreen, DescriptionsAreTheSixEntriesInTheirOrder) {
         EXPECT_EQ(entries[i].title, expected[i].second);
     }
     EXPECT_EQ(entries[4].description,
-              "人狼は少し特殊な動きをします。\n正体がばれていない場合、自分から相手の駒をとりにいけません。\nしかし、相手から"
-              "とりに来た場合、その駒が自分のものになります。\n一度正体がバレてしまうと普通の駒ように振る舞います。");
+              "人狼は少し特殊な動きをします。\n正体がばれていない場合、自分から相手の駒をとりにいけません。\n"
+              "しかし、相手から"
+              "とりに来た場合、その駒が自分のものになります。\n一度正体がバレてしまうと普通の駒ように振る舞い"
+              "ます。");
     screen.View().UpdateTitleAndDescription(5);
     EXPECT_EQ(screen.app->Label(Layout + "/Title"), "Moonfold");
 }
