@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
@@ -237,6 +238,148 @@ void Interface(Pictures& pictures) {
     }
 }
 
+// ---- the match screen's overlays and effects -------------------------------------------------------------
+
+// The turn banner: a ribbon with folded, notched ends, drawn white so that the banner tints it per side.
+void TurnRibbon(Pictures& pictures) {
+    constexpr float W = 1440, H = 240;
+    Raster r(static_cast<int>(W), static_cast<int>(H));
+    const float top = 40, bottom = H - 40, fold = 150, notch = 60;
+    const Color shade{0.62f, 0.62f, 0.66f, 1};
+    // The two tails behind the band, notched.
+    for (int side = 0; side < 2; ++side) {
+        const float dir = side == 0 ? 1.f : -1.f;
+        const float edge = side == 0 ? 0.f : W;
+        auto x = [&](float d) { return edge + dir * d; };
+        r.FillPolygon({{x(0), top + 24},
+                       {x(fold + 20), top + 24},
+                       {x(fold + 20), bottom + 24},
+                       {x(0), bottom + 24},
+                       {x(notch), (top + bottom) / 2 + 24}},
+                      shade);
+        // The fold's shadow where the band passes over the tail.
+        r.FillPolygon({{x(fold), bottom}, {x(fold + 20), bottom + 24}, {x(fold + 20), bottom}},
+                      Color{0.4f, 0.4f, 0.45f, 1});
+    }
+    // The band, lighter at the top.
+    r.FillPolygon({{fold, top}, {W - fold, top}, {W - fold, bottom}, {fold, bottom}},
+                  Raster::Paint(Color::White(), Color{0.86f, 0.86f, 0.9f, 1}, top, bottom));
+    r.FillPolygon({{fold, top + 12}, {W - fold, top + 12}, {W - fold, top + 16}, {fold, top + 16}},
+                  Color{1, 1, 1, 0.9f});
+    r.FillPolygon(
+        {{fold, bottom - 16}, {W - fold, bottom - 16}, {W - fold, bottom - 12}, {fold, bottom - 12}},
+        Color{0.7f, 0.7f, 0.76f, 1});
+    AddRaster(pictures, "Ingame/Ribbon", r);
+}
+
+// A speech bubble with its tail below (Down) or above (Up), at a quarter of the width from the left.
+void SpeechBubble(Pictures& pictures, bool tailDown) {
+    constexpr float W = 440, H = 220, Tail = 44;
+    Raster r(static_cast<int>(W), static_cast<int>(H));
+    const float bodyTop = tailDown ? 6.f : Tail, bodyBottom = tailDown ? H - Tail : H - 6.f;
+    const Rect body{{8, bodyTop}, {W - 8, bodyBottom}};
+    const float tx = W * 0.26f;
+    const Raster::Contour tail =
+        tailDown ? Raster::Contour{{tx - 26, bodyBottom - 20}, {tx + 30, bodyBottom - 20}, {tx - 14, H - 4}}
+                 : Raster::Contour{{tx - 26, bodyTop + 20}, {tx + 30, bodyTop + 20}, {tx - 14, 4}};
+    const Color ink = Color::Hex("#2B1B0E");
+    // Outline: the shapes grown, then the white body over them.
+    r.FillRoundRect({{body.min.x - 6, body.min.y - 6}, {body.max.x + 6, body.max.y + 6}}, 58, ink);
+    r.FillPolygon(Raster::Inset(tail, 6), ink);
+    r.FillRoundRect(body, 52, Color::Hex("#FFFDF6"));
+    r.FillPolygon(tail, Color::Hex("#FFFDF6"));
+    AddRaster(pictures, tailDown ? "Ingame/BubbleDown" : "Ingame/BubbleUp", r);
+}
+
+// The end caption's seal: a round plate with a double gold ring.
+void CaptionSeal(Pictures& pictures) {
+    constexpr int S = 640;
+    Raster r(S, S);
+    const Vec2 c{S / 2.f, S / 2.f};
+    r.FillCircle(c + Vec2{0, 10}, 306, Color{0, 0, 0, 0.35f});
+    r.FillCircle(c, 304, Color::Hex("#F2D16B"));
+    r.FillCircle(c, 286, Raster::Paint(Color::Hex("#B83A2E"), Color::Hex("#7E1F17"), 20, S - 20.f));
+    r.FillRing(c, 262, 252, Color::Hex("#F2D16B").WithAlpha(0.85f));
+    for (int i = 0; i < 16; ++i) {
+        const float a = static_cast<float>(i) * std::numbers::pi_v<float> / 8;
+        r.FillCircle(c + Vec2{std::cos(a), std::sin(a)} * 274, 5, Color::Hex("#F7E3A1"));
+    }
+    AddRaster(pictures, "Ingame/Seal", r);
+}
+
+// Rays of light behind a win.
+void Rays(Pictures& pictures) {
+    constexpr int S = 800;
+    Raster r(S, S);
+    const Vec2 c{S / 2.f, S / 2.f};
+    // Long faint rays with short brighter ones over them, so that the light fades outwards.
+    for (int i = 0; i < 16; ++i) {
+        const float a = static_cast<float>(i) * std::numbers::pi_v<float> * 2 / 16;
+        for (const auto& [length, w, alpha] :
+             {std::tuple{400.f, 0.06f, 0.14f}, std::tuple{250.f, 0.05f, 0.16f}}) {
+            r.FillPolygon({c, c + Vec2{std::cos(a - w), std::sin(a - w)} * length,
+                           c + Vec2{std::cos(a + w), std::sin(a + w)} * length},
+                          Color{1, 0.84f, 0.4f, alpha});
+        }
+    }
+    r.FillCircle(c, 170, Color{1, 0.9f, 0.6f, 0.12f});
+    r.FillCircle(c, 110, Color{1, 0.9f, 0.6f, 0.14f});
+    AddRaster(pictures, "Ingame/Rays", r);
+}
+
+// The rating gauge: a plain pill the gauge fills from the left (not sliced, so a fill keeps its shape).
+void GaugeBar(Pictures& pictures) {
+    Raster r(1200, 64);
+    r.FillRoundRect({{0, 0}, {1200, 64}}, 32, Color::White());
+    r.FillRoundRect({{14, 8}, {1186, 22}}, 7, Color{1, 1, 1, 0.55f});
+    AddRaster(pictures, "Ingame/Gauge", r);
+}
+
+// A four-pointed sparkle for the win's particles.
+void Sparkle(Pictures& pictures) {
+    Raster r(96, 96);
+    r.FillPolygon(Raster::Star({48, 48}, 46, 9, 4), Color::White());
+    r.FillCircle({48, 48}, 10, Color::White());
+    AddRaster(pictures, "Ingame/Sparkle", r);
+}
+
+// A capture: a jagged burst with a hot centre.
+void HitEffect(Pictures& pictures) {
+    constexpr int S = 320;
+    Raster r(S, S);
+    const Vec2 c{S / 2.f, S / 2.f};
+    r.FillPolygon(Raster::Star(c, 156, 78, 12, -75), Color{1, 0.55f, 0.18f, 0.9f});
+    r.FillPolygon(Raster::Star(c, 112, 60, 12, -60), Color{1, 0.83f, 0.3f, 1});
+    r.FillCircle(c, 48, Color{1, 0.98f, 0.85f, 1});
+    AddRaster(pictures, "Effect/Hit", r);
+}
+
+// A move or a put: a soft ring of dust round the cell.
+void MoveEffect(Pictures& pictures) {
+    constexpr int S = 320;
+    Raster r(S, S);
+    const Vec2 c{S / 2.f, S / 2.f};
+    r.FillRing(c, 150, 126, Color{1, 0.97f, 0.85f, 0.85f});
+    r.FillRing(c, 118, 104, Color{1, 0.97f, 0.85f, 0.35f});
+    for (int i = 0; i < 8; ++i) {
+        const float a = (22.5f + 45.f * static_cast<float>(i)) * std::numbers::pi_v<float> / 180.f;
+        r.FillCircle(c + Vec2{std::cos(a), std::sin(a)} * 138, 12, Color{1, 0.97f, 0.85f, 0.9f});
+    }
+    AddRaster(pictures, "Effect/Move", r);
+}
+
+void IngameArt(Pictures& pictures) {
+    TurnRibbon(pictures);
+    SpeechBubble(pictures, true);
+    SpeechBubble(pictures, false);
+    CaptionSeal(pictures);
+    Rays(pictures);
+    GaugeBar(pictures);
+    Sparkle(pictures);
+    HitEffect(pictures);
+    MoveEffect(pictures);
+}
+
 }  // namespace
 
 void DrawAllPictures(Pictures& pictures, Fonts& fonts) {
@@ -259,6 +402,7 @@ void DrawAllPictures(Pictures& pictures, Fonts& fonts) {
     BoardMarks(pictures);
     Board(pictures);
     Interface(pictures);
+    IngameArt(pictures);
 }
 
 }  // namespace platform
