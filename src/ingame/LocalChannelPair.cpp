@@ -23,8 +23,9 @@ void LocalChannelPair::End::Call(const std::string& method, CallTarget target, c
     const MatchCall call{_member, method, arg};
     const bool runHere = target == CallTarget::All || (target == CallTarget::Master && IsMasterClient());
     const bool sendOver = target != CallTarget::Master || !IsMasterClient();
-    if (runHere) Run(call);
+    // Sent before it runs here, as the room service does: what the handler sends follows it.
     if (sendOver) _pair.Post(Other(), [call](End& to) { to.Run(call); });
+    if (runHere) Run(call);
 }
 
 void LocalChannelPair::End::SetRoomOpen(bool open) {
@@ -48,15 +49,18 @@ void LocalChannelPair::Post(End& to, std::function<void(End&)> action) {
     _pending.push_back({&to, std::move(action)});
 }
 
+bool LocalChannelPair::DeliverNext() {
+    if (_pending.empty()) return false;
+    Pending next = std::move(_pending.front());
+    _pending.pop_front();
+    // Nothing reaches an end that has left.
+    if (next.to->_inRoom) next.action(*next.to);
+    return true;
+}
+
 int32_t LocalChannelPair::Deliver() {
     int32_t count = 0;
-    while (!_pending.empty()) {
-        Pending next = std::move(_pending.front());
-        _pending.pop_front();
-        // Nothing reaches an end that has left.
-        if (next.to->_inRoom) next.action(*next.to);
-        ++count;
-    }
+    while (DeliverNext()) ++count;
     return count;
 }
 

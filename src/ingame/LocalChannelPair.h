@@ -57,6 +57,8 @@ class LocalChannelPair {
 
     // Hands over everything waiting, including what the handlers send meanwhile; the number delivered.
     int32_t Deliver();
+    // Hands over only the oldest waiting item; false when nothing waits.
+    bool DeliverNext();
     bool HasPending() const { return !_pending.empty(); }
 
     // The shared clock.
