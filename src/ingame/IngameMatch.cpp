@@ -25,6 +25,7 @@ IngameMatch::~IngameMatch() = default;
 
 void IngameMatch::Open(std::vector<LayoutPiece> startingLayout) {
     layout = std::move(startingLayout);
+    _isOpen = true;
     selectedIndex = -1;
     _overlays.BlockEndTouches(false);
     _overlays.ResetTurnBanner();
@@ -122,7 +123,9 @@ void IngameMatch::OnBeginTurn() {
 }
 
 void IngameMatch::Update() {
-    if (!_isEndGame && !decidedWin && !network.Channel().IsConnected()) OnDisconnect();
+    if (!_isOpen) return;
+    // Once the match is decided here, a lost connection changes nothing of it.
+    if (!IsMatchOver() && !network.Channel().IsConnected()) OnDisconnect();
     if (!_isPlaying) return;
     const Cell::PIECE_TYPE mover = IsMyTurn(GetMyType()) ? GetMyType() : GetOpponentType();
     TimerOf(mover).SetTime(network.GetStartTurnTime(mover) - network.GetElapsedTimeInTurn());
@@ -191,10 +194,9 @@ void IngameMatch::SaySerif(int32_t shown, int32_t sent) {
 
 std::vector<int32_t> IngameMatch::HighlightSelectables(int32_t cell) {
     if (!_isPlaying || !gameBoard || cell < 0 || cell >= GameBoard::countCell) return {};
-    if (gameBoard->GetCellByIndex(cell).IsEmpty()) return {};
+    if (!IsMyTurn(GetMyType()) || gameBoard->GetCellByIndex(cell).currentType != GetMyType()) return {};
     selectedIndex = cell;
     _screen.DisableSelectable();
-    if (!IsMyTurn(GetMyType()) || gameBoard->GetCellByIndex(cell).currentType != GetMyType()) return {};
     return OfferedTargets(*gameBoard, cell);
 }
 

@@ -53,7 +53,8 @@ class IngameMatch : private IIngameNetworkHost, private IBoardEffects {
     // The match screen opened: a fresh match, announced to the other phone. `layout` is the stored starting
     // layout, placed once both phones know who moves first.
     void Open(std::vector<LayoutPiece> layout);
-    // Every frame: watches the connection, advances the mover's clock from the shared clock.
+    // Every frame (from the first Open on): watches the connection until the match is decided here, and
+    // advances the mover's clock from the shared clock while the match runs.
     void Update();
     // This player gives up (nothing once his time is up or the match is over).
     void Surrender();
@@ -145,6 +146,7 @@ class IngameMatch : private IIngameNetworkHost, private IBoardEffects {
     PlayerStats opponentStats;
     std::vector<LayoutPiece> layout;
     int32_t selectedIndex = -1;
+    bool _isOpen = false;  // opened at least once: the frames watch the connection from then on
     bool _isPlaying = false;
     bool _isEndGame = false;
     // The end this phone found first (true: a win); later ends of the same match change nothing.

@@ -132,8 +132,15 @@ TEST_F(Duel, EveryOpeningOrderGivesOneDrawAndOppositeHands) {
             EXPECT_TRUE(master.overlays.FinishStart() && other.overlays.FinishStart());
             room.Deliver();
             EXPECT_TRUE(master.match.isPlaying() && other.match.isPlaying());
-            EXPECT_EQ(master.overlays.opponentSerifs.back(), 0);
-            EXPECT_EQ(other.overlays.opponentSerifs.back(), 0);
+            // The player who moves second says 1 or 2 at the first turn start, then both say 0.
+            Phone& firstHand = master.match.Network().IsFirstHand ? master : other;
+            Phone& secondHand = &firstHand == &master ? other : master;
+            EXPECT_EQ(firstHand.overlays.mySerifs, std::vector<int32_t>{0});
+            ASSERT_EQ(secondHand.overlays.mySerifs.size(), 2u);
+            EXPECT_TRUE(secondHand.overlays.mySerifs[0] == 1 || secondHand.overlays.mySerifs[0] == 2);
+            EXPECT_EQ(secondHand.overlays.mySerifs[1], 0);
+            EXPECT_EQ(firstHand.overlays.opponentSerifs, secondHand.overlays.mySerifs);
+            EXPECT_EQ(secondHand.overlays.opponentSerifs, firstHand.overlays.mySerifs);
             EXPECT_EQ(master.overlays.startOpponent, "Bob");
             EXPECT_EQ(other.overlays.startOpponent, "Alice");
         }
@@ -159,6 +166,8 @@ Side KingCaptureWinner(const GameLog& log) {
 
 TEST(WholeMatches, RandomPlayStaysInStepAndEachEndIsSeenAlikeOnBothPhones) {
     std::set<std::string> endsSeen;
+    int32_t wolvesFound = 0;
+    int32_t tellerAttacks = 0;
     for (uint64_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         struct Match : Duel {
@@ -167,9 +176,22 @@ TEST(WholeMatches, RandomPlayStaysInStepAndEachEndIsSeenAlikeOnBothPhones) {
         duel.Start(StandardLayout(), seed, seed * 7);
         Random random(seed);
         duel.PlayRandomly(random, 400);
-        if (!duel.Decided()) continue;
         Phone& a = *duel.a;
         Phone& b = *duel.b;
+        // An attack on a hidden Wolf happens on both boards: each phone says it and hears the other say it.
+        const auto count = [](const std::vector<int32_t>& serifs, int32_t index) {
+            return std::count(serifs.begin(), serifs.end(), index);
+        };
+        const auto wolfSounds =
+            std::count(a.screen.sounds.begin(), a.screen.sounds.end(), Const::SE::WolfFound);
+        EXPECT_EQ(count(a.overlays.mySerifs, 6), wolfSounds);
+        EXPECT_EQ(count(b.overlays.mySerifs, 6), wolfSounds);
+        EXPECT_EQ(count(a.overlays.opponentSerifs, 6), wolfSounds);
+        EXPECT_EQ(count(b.overlays.mySerifs, 3), count(a.overlays.opponentSerifs, 7));
+        EXPECT_EQ(count(a.overlays.mySerifs, 3), count(b.overlays.mySerifs, 3));
+        wolvesFound += static_cast<int32_t>(wolfSounds);
+        tellerAttacks += static_cast<int32_t>(count(a.overlays.mySerifs, 3));
+        if (!duel.Decided()) continue;
         ASSERT_EQ(a.overlays.endAnimations.size(), 1u);
         ASSERT_EQ(b.overlays.endAnimations.size(), 1u);
         const auto endA = a.overlays.endAnimations[0];
@@ -198,6 +220,8 @@ TEST(WholeMatches, RandomPlayStaysInStepAndEachEndIsSeenAlikeOnBothPhones) {
     }
     EXPECT_TRUE(endsSeen.contains("king taken"));
     EXPECT_TRUE(endsSeen.contains("wolf took the king"));
+    EXPECT_GT(wolvesFound, 0);
+    EXPECT_GT(tellerAttacks, 0);
 }
 
 TEST_F(Duel, FourthRepetitionIsALossOnBothPhones) {
@@ -256,6 +280,14 @@ TEST_F(Duel, SurrenderIsALossHereAndAWinThere) {
     pair.Leave(pair.Second());
     pair.Deliver();
     EXPECT_EQ(a->overlays.results.size(), 1u);
+}
+
+TEST_F(Duel, TakeKingTellsTheOtherPhoneItLost) {
+    Start();
+    a->match.Network().TakeKing(true);
+    pair.Deliver();
+    EXPECT_EQ(a->match.ShownResult(), true);
+    EXPECT_EQ(b->match.ShownResult(), false);
 }
 
 TEST_F(Duel, TheOpponentLeavingIsAWinAndLeavingResetsTheHandshake) {
@@ -443,6 +475,27 @@ TEST_F(Duel, TheTurnClockIsExactAcrossTheWrapOfTheSharedClock) {
     Wait(1500);
     EXPECT_EQ(Mover().match.Network().GetElapsedTimeInTurn(), 1.5f);
     EXPECT_EQ(Mover().match.MyClockLabel(), (IngameMatch::ClockLabel{"01:58", false}));
+}
+
+TEST_F(Duel, ClockValuesInTheRoomAreHeldToTheMainTime) {
+    // Any member can write the room's properties: what the clocks start a turn with stays within 0-120 s.
+    Start();
+    struct Row {
+        MatchProperty written;
+        float seconds;
+    };
+    for (const Row& row : std::vector<Row>{{int32_t{99999999}, 120.0f},
+                                           {int32_t{-5000}, 0.0f},
+                                           {std::string("soon"), 120.0f},
+                                           {int32_t{61500}, 61.5f}}) {
+        pair.Second().SetProperty(IngameNetworkManager::TimerKey(Cell::PIECE_TYPE::MINE), row.written);
+        pair.Deliver();
+        EXPECT_EQ(a->match.Network().GetStartTurnTime(Cell::PIECE_TYPE::MINE), row.seconds);
+    }
+    // A turn start in the future counts from now.
+    pair.Second().SetProperty(IngameNetworkManager::StartTurnTimeKey, pair.ServerTime() + 60000);
+    pair.Deliver();
+    EXPECT_EQ(a->match.Network().GetElapsedTimeInTurn(), 0.0f);
 }
 
 }  // namespace
