@@ -313,6 +313,67 @@ TEST(HostilePeer, EveryWrongCallIsRefusedAndNeverApplied) {
     }
 }
 
+// Both sides play legal moves drawn with `seed` until the hostile member holds a piece and is to move;
+// false when the match ended first. The same seed gives the same match every time.
+bool PlayUntilTheHostileHoldsAPiece(HostileMatch& m, uint64_t seed) {
+    Random random(seed);
+    while (m.honest.match.isPlaying()) {
+        if (!m.Board().HandOf(m.hostileSide).empty() && m.Board().SideToMove() == m.hostileSide) return true;
+        const std::vector<MatchMove> moves = LegalMoves(m.Board());
+        const MatchMove& move = moves[static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())))];
+        if (m.Board().SideToMove() != m.hostileSide) {
+            Tap(m.honest.match, move);
+            m.pair.Deliver();
+        } else if (const Step* step = std::get_if<Step>(&move)) {
+            m.Send(IngameNetworkManager::MovePieceCall, CallTarget::All, Ints({step->from, step->to}));
+        } else {
+            const Drop& drop = std::get<Drop>(move);
+            m.Send(IngameNetworkManager::PutPieceCall, CallTarget::All,
+                   Ints({drop.cellIndex, drop.pieceId, drop.handIndex, SideValue(m.hostileSide)}));
+        }
+    }
+    return false;
+}
+
+TEST(HostilePeer, APutMustBeOfThePieceHeldAtThatHandPositionOntoAnEmptyCell) {
+    uint64_t seed = 1;
+    while (!PlayUntilTheHostileHoldsAPiece(*std::make_unique<HostileMatch>(), seed)) {
+        ASSERT_LT(++seed, 40u) << "no seed gave the hostile member a piece in hand";
+    }
+    struct Row {
+        const char* what;
+        std::function<std::vector<int32_t>(const GameBoard&, Side, int32_t held)> arg;
+        const char* reason;
+    };
+    const std::vector<Row> rows = {
+        {"another kind than the one held",
+         [](const GameBoard& board, Side s, int32_t held) {
+             return Ints({EmptyCell(board), (held + 1) % 6, 0, SideValue(s)});
+         },
+         "that side holds no such piece there"},
+        {"onto an occupied cell",
+         [](const GameBoard& board, Side s, int32_t held) {
+             int32_t occupied = 0;
+             while (board.GetCellByIndex(occupied).IsEmpty()) ++occupied;
+             return Ints({occupied, held, 0, SideValue(s)});
+         },
+         "the cell is not empty"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HostileMatch m;
+        ASSERT_TRUE(PlayUntilTheHostileHoldsAPiece(m, seed));
+        ASSERT_TRUE(m.honest.rejected.empty());
+        const std::string board = BoardState(m.Board());
+        const int32_t held = m.Board().HandOf(m.hostileSide).front()->id;
+        m.Send(IngameNetworkManager::PutPieceCall, CallTarget::All, row.arg(m.Board(), m.hostileSide, held));
+        EXPECT_EQ(BoardState(m.Board()), board);
+        ASSERT_EQ(m.honest.rejected.size(), 1u);
+        EXPECT_EQ(m.honest.rejected[0].reason, row.reason);
+        EXPECT_EQ(m.honest.match.ShownResult(), true);
+    }
+}
+
 TEST(HostilePeer, AHandshakeOutOfOrderIsRefused) {
     // A member that asks for the first hand before announcing itself, then says who moves first itself.
     LocalChannelPair pair;
