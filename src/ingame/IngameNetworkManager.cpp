@@ -314,6 +314,16 @@ IngameNetworkManager::Verdict IngameNetworkManager::ShowResultReceived(const Mat
     const int32_t* value = Int(call);
     if (!value || !InRange(*value, 0, 1)) return "the argument is not the int 0 or 1";
     if (fromSelf) return "sent to the others only";
+    // A member may concede at any time; that this phone lost is taken only when its own board shows it.
+    if (*value == 1 && !OwnKingTaken()) return "a claimed win that the board here does not show";
     ShowResult(*value);
     return std::nullopt;
+}
+
+bool IngameNetworkManager::OwnKingTaken() const {
+    const GameBoard* board = _host.Board();
+    if (!board) return false;
+    return std::none_of(board->cells.begin(), board->cells.end(), [this](const Cell& cell) {
+        return cell.currentType == MySide() && cell.id == static_cast<int32_t>(Const::Piece::King);
+    });
 }

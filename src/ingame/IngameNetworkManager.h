@@ -84,7 +84,8 @@ class IngameNetworkManager : private IMatchChannelListener {
     float GetStartTurnTime(Cell::PIECE_TYPE side) const;
     // Shows the end of the match here: 0 this player won, 1 he lost.
     void ShowResult(int32_t result);
-    // Tells the other phone it lost and shows a win here.
+    // Tells the other phone it lost and shows a win here. The other phone takes it when its own board shows
+    // its King taken.
     void TakeKing(bool win);
     // The other member left: a win, unless the match is already decided here.
     void OnPlayerLeftRoom(int32_t member);
@@ -134,6 +135,8 @@ class IngameNetworkManager : private IMatchChannelListener {
     Verdict ShowSerif(const MatchCall& call, bool fromSelf);
     Verdict ShowResultReceived(const MatchCall& call, bool fromSelf);
     void Refuse(const MatchCall& call, const std::string& reason, bool breaksMatch);
+    // This phone's King is no longer on its board.
+    bool OwnKingTaken() const;
     // Per-match state back to a fresh match.
     void Reset();
     std::optional<int32_t> IntProperty(const std::string& key) const;

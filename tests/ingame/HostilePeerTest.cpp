@@ -210,6 +210,8 @@ const std::vector<WrongCall>& WrongCalls() {
          false},
         {"phrase -1", Turn::Either, M::ShowSerifCall, CallTarget::Others, [](B, Side) { return Ints({-1}); },
          false},
+        {"a claimed win", Turn::Either, M::ShowResultCall, CallTarget::Others,
+         [](B, Side) { return int32_t{1}; }, false},
         {"result 2", Turn::Either, M::ShowResultCall, CallTarget::Others, [](B, Side) { return int32_t{2}; },
          false},
         // The other side's pieces.

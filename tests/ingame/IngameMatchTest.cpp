@@ -282,12 +282,31 @@ TEST_F(Duel, SurrenderIsALossHereAndAWinThere) {
     EXPECT_EQ(a->overlays.results.size(), 1u);
 }
 
-TEST_F(Duel, TakeKingTellsTheOtherPhoneItLost) {
+TEST_F(Duel, TakeKingIsALossThereOnlyWhenItsBoardShowsItsKingTaken) {
     Start();
+    // Nothing was taken: the claim is refused over there.
     a->match.Network().TakeKing(true);
     pair.Deliver();
     EXPECT_EQ(a->match.ShownResult(), true);
-    EXPECT_EQ(b->match.ShownResult(), false);
+    EXPECT_FALSE(b->match.ShownResult().has_value());
+    ASSERT_EQ(b->rejected.size(), 1u);
+    EXPECT_EQ(b->rejected[0].method, IngameNetworkManager::ShowResultCall);
+    EXPECT_TRUE(b->match.isPlaying());
+}
+
+TEST_F(Duel, TakeKingAfterAKingCaptureIsTaken) {
+    Start();
+    Random random(4);
+    PlayRandomly(random, 400);
+    ASSERT_TRUE(Decided());
+    ASSERT_EQ(a->overlays.endAnimations.at(0).caption, "");
+    Phone& winner = a->overlays.endAnimations[0].isWon ? *a : *b;
+    Phone& loser = &winner == a.get() ? *b : *a;
+    winner.match.Network().TakeKing(true);
+    pair.Deliver();
+    EXPECT_TRUE(loser.rejected.empty());
+    EXPECT_EQ(loser.match.ShownResult(), false);
+    EXPECT_EQ(winner.match.ShownResult(), true);
 }
 
 TEST_F(Duel, TheOpponentLeavingIsAWinAndLeavingResetsTheHandshake) {
