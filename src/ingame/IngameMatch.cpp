@@ -32,6 +32,9 @@ void IngameMatch::Open(std::vector<LayoutPiece> startingLayout) {
     _isEndGame = false;
     decidedWin.reset();
     shownResult.reset();
+    // Nothing of the last match is left to apply a call to.
+    gameBoard.reset();
+    gameLog = GameLog();
     _screen.ResetView();
     opponentStats = GetOpponentStats();
     _isPlaying = false;
@@ -85,14 +88,8 @@ void IngameMatch::OnInitialized() {
 
 void IngameMatch::PutPieceByIndex(int32_t slot, int32_t pieceId, int32_t side) {
     const auto type = static_cast<Cell::PIECE_TYPE>(side);
-    int32_t cell = 0;
-    if (type == Cell::PIECE_TYPE::MINE) {
-        cell = slot + 9;
-    } else if (type == Cell::PIECE_TYPE::OPPONENT) {
-        cell = 5 - slot;
-    } else {
-        return;
-    }
+    const int32_t cell = IngameNetworkManager::LayoutCell(slot, type);
+    if (cell < 0) return;
     gameLog.AddLog(::Log::New(pieceId, cell, type, defaultTimerTimeToSec));
     gameBoard->PutNewPiece(cell, pieceId, type);
     _screen.UpdateGame();

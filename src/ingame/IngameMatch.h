@@ -27,6 +27,9 @@ struct LayoutPiece {
 //
 // Sides are absolute: MINE (0) is the player who moves first, on both phones.
 //
+// Make it with the scene, like the screen it serves, and keep it: the other phone may announce itself before
+// this one opens the match screen, and that announcement must find the match listening.
+//
 //   IngameMatch match(channel, screen, overlays);
 //   match.Open(layout);   // each time the match screen opens
 //   match.Update();       // every frame

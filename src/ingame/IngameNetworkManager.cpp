@@ -34,6 +34,17 @@ std::string IngameNetworkManager::TimerKey(Cell::PIECE_TYPE side) {
                                                 : "NONETimer";
 }
 
+int32_t IngameNetworkManager::LayoutCell(int32_t slot, Cell::PIECE_TYPE side) {
+    switch (side) {
+        case Cell::PIECE_TYPE::MINE:
+            return slot + 9;
+        case Cell::PIECE_TYPE::OPPONENT:
+            return 5 - slot;
+        default:
+            return -1;
+    }
+}
+
 std::string IngameNetworkManager::UserDataKey(int32_t number) {
     return "userData" + std::to_string(number);
 }
@@ -263,11 +274,11 @@ IngameNetworkManager::Verdict IngameNetworkManager::PutPieceByLayout(const Match
     if (!InRange(pieceId, 0, 5)) return "a piece kind outside 0-5";
     if (!InRange(side, 0, 1)) return "a side that is neither 0 nor 1";
     if (SideOf(side) != (fromSelf ? MySide() : OpponentSide())) return "a piece of the other member's side";
-    const GameBoard* board = _host.Board();
+    const GameBoard* board = MatchBoard();
     if (!board) return "the match is not initialised";
     int32_t& kinds = layoutKinds[static_cast<size_t>(side)];
     if (kinds & (1 << pieceId)) return "that kind is placed already";
-    const int32_t cell = side == 0 ? slot + 9 : 5 - slot;
+    const int32_t cell = LayoutCell(slot, SideOf(side));
     if (!board->GetCellByIndex(cell).IsEmpty()) return "the cell is taken";
     kinds |= 1 << pieceId;
     _host.PutPieceByIndex(slot, pieceId, side);
@@ -277,7 +288,7 @@ IngameNetworkManager::Verdict IngameNetworkManager::PutPieceByLayout(const Match
 IngameNetworkManager::Verdict IngameNetworkManager::MovePiece(const MatchCall& call, bool fromSelf) {
     const std::vector<int32_t>* v = IntArray(call, 2);
     if (!v) return "the argument is not two ints";
-    const GameBoard* board = _host.Board();
+    const GameBoard* board = MatchBoard();
     if (!board) return "the match is not initialised";
     const Step step{(*v)[0], (*v)[1]};
     if (auto why = WhyIllegal(*board, fromSelf ? MySide() : OpponentSide(), step)) return why;
@@ -293,7 +304,7 @@ IngameNetworkManager::Verdict IngameNetworkManager::PutPiece(const MatchCall& ca
     if (!InRange(side, 0, 1)) return "a side that is neither 0 nor 1";
     const Cell::PIECE_TYPE sender = fromSelf ? MySide() : OpponentSide();
     if (SideOf(side) != sender) return "a drop for the other member's side";
-    const GameBoard* board = _host.Board();
+    const GameBoard* board = MatchBoard();
     if (!board) return "the match is not initialised";
     if (auto why = WhyIllegal(*board, sender, Drop{handIndex, cell, pieceId})) return why;
     _host.ApplyDrop(cell, pieceId, handIndex, side);
@@ -320,8 +331,12 @@ IngameNetworkManager::Verdict IngameNetworkManager::ShowResultReceived(const Mat
     return std::nullopt;
 }
 
+const GameBoard* IngameNetworkManager::MatchBoard() const {
+    return gameViewBuilt ? _host.Board() : nullptr;
+}
+
 bool IngameNetworkManager::OwnKingTaken() const {
-    const GameBoard* board = _host.Board();
+    const GameBoard* board = MatchBoard();
     if (!board) return false;
     return std::none_of(board->cells.begin(), board->cells.end(), [this](const Cell& cell) {
         return cell.currentType == MySide() && cell.id == static_cast<int32_t>(Const::Piece::King);

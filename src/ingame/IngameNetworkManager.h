@@ -64,6 +64,10 @@ class IngameNetworkManager : private IMatchChannelListener {
     static std::string TimerKey(Cell::PIECE_TYPE side);
     // "userData{0}": 1 for the master's record, 2 for the other member's.
     static std::string UserDataKey(int32_t number);
+    // The board cell of layout slot `slot` (0-5) of `side`: the first hand's pieces fill cells 9-14, the
+    // second hand's cells 5 down to 0 (mirrored, so that on his turned board they stand where he put them);
+    // -1 for any other side.
+    static int32_t LayoutCell(int32_t slot, Cell::PIECE_TYPE side);
     static constexpr int32_t SerifCount = 9;  // the stock phrases both phones hold
     static constexpr int32_t MainTimeMs = 120000;
 
@@ -135,6 +139,8 @@ class IngameNetworkManager : private IMatchChannelListener {
     Verdict ShowSerif(const MatchCall& call, bool fromSelf);
     Verdict ShowResultReceived(const MatchCall& call, bool fromSelf);
     void Refuse(const MatchCall& call, const std::string& reason, bool breaksMatch);
+    // The board of this match, once its view is built; null before.
+    const GameBoard* MatchBoard() const;
     // This phone's King is no longer on its board.
     bool OwnKingTaken() const;
     // Per-match state back to a fresh match.
