@@ -5,8 +5,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "ingame/MoveCheck.h"
+
+namespace {
+
+// Adds `handler` to one of the board's events, which are becoming multicast (base::Event); until then it
+// replaces the event's one handler.
+template <class Event, class Handler>
+void Subscribe(Event& event, Handler handler) {
+    if constexpr (requires { event.Add(handler); }) {
+        event.Add(std::move(handler));
+    } else {
+        event = std::move(handler);
+    }
+}
+
+}  // namespace
 
 IngameMatch::IngameMatch(IMatchChannel& channel, IIngameScreen& screen, IIngameOverlays& overlays,
                          uint64_t seed)
@@ -74,11 +90,11 @@ void IngameMatch::OnInitialized() {
     gameLog = GameLog(network.IsFirstHand, opponentStats);
     selectedIndex = -1;
     _screen.DisableSelectable();
-    gameBoard->OnTakeKing = [this](bool mine) { EndMatch(mine, ""); };
-    gameBoard->OnRepetition = [this] { EndMatch(false, RepetitionCaption); };
-    gameBoard->OnTakePiece = [this](bool toOtherHand) {
+    Subscribe(gameBoard->OnTakeKing, [this](bool mine) { EndMatch(mine, ""); });
+    Subscribe(gameBoard->OnRepetition, [this] { EndMatch(false, RepetitionCaption); });
+    Subscribe(gameBoard->OnTakePiece, [this](bool toOtherHand) {
         if (toOtherHand) _screen.Vibrate();
-    };
+    });
     for (const LayoutPiece& piece : layout) network.SendLayoutPiece(piece.slot, piece.kind, GetMyType());
     myTimer->OnCountDownStart.Add([this] { SaySerif(8, 8); });
     myTimer->OnTimeUp.Add([this] { OnMyTimeUp(); });
@@ -221,7 +237,7 @@ bool IngameMatch::SendPut(int32_t cell) {
     const int32_t slot = gameBoard->selectedHandButtonIndex;
     if (slot < 0 || static_cast<size_t>(slot) >= gameBoard->myHands.size()) return false;
     const int32_t pieceId = gameBoard->myHands[static_cast<size_t>(slot)]->id;
-    if (WhyIllegal(*gameBoard, GetMyType(), Drop{slot, cell, pieceId})) return false;
+    if (WhyIllegal(*gameBoard, GetMyType(), MakeDrop(cell, slot, pieceId))) return false;
     network.SendPut(cell, pieceId, slot, GetMyType());
     return true;
 }

@@ -306,7 +306,7 @@ IngameNetworkManager::Verdict IngameNetworkManager::PutPiece(const MatchCall& ca
     if (SideOf(side) != sender) return "a drop for the other member's side";
     const GameBoard* board = MatchBoard();
     if (!board) return "the match is not initialised";
-    if (auto why = WhyIllegal(*board, sender, Drop{handIndex, cell, pieceId})) return why;
+    if (auto why = WhyIllegal(*board, sender, MakeDrop(cell, handIndex, pieceId))) return why;
     _host.ApplyDrop(cell, pieceId, handIndex, side);
     BeginTurn();
     return std::nullopt;

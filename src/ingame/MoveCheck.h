@@ -10,6 +10,15 @@
 // A step or a drop as a member asks for it.
 using MatchMove = std::variant<Step, Drop>;
 
+// A drop built by field name, whatever order the fields are declared in.
+inline Drop MakeDrop(int32_t cell, int32_t handIndex, int32_t pieceId) {
+    Drop drop{};
+    drop.cellIndex = cell;
+    drop.handIndex = handIndex;
+    drop.pieceId = pieceId;
+    return drop;
+}
+
 // The cells the piece on `cell` may step to, for the side standing there: what the move input offers and
 // what a received step is held to.
 std::vector<int32_t> OfferedTargets(const GameBoard& board, int32_t cell);
