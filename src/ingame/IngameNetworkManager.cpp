@@ -115,7 +115,8 @@ void IngameNetworkManager::TakeKing(bool) {
 }
 
 void IngameNetworkManager::OnPlayerLeftRoom(int32_t) {
-    if (_host.IsMatchOver()) return;
+    // Before this phone opened its match there is no match to win (the matching screen handles it).
+    if (!isReady || _host.IsMatchOver()) return;
     ShowResult(0);
 }
 

@@ -91,7 +91,7 @@ class IngameNetworkManager : private IMatchChannelListener {
     // Tells the other phone it lost and shows a win here. The other phone takes it when its own board shows
     // its King taken.
     void TakeKing(bool win);
-    // The other member left: a win, unless the match is already decided here.
+    // The other member left: a win, once this phone has opened its match and unless it is decided here.
     void OnPlayerLeftRoom(int32_t member);
 
     // Calls the match sends.

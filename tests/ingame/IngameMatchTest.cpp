@@ -318,6 +318,15 @@ TEST_F(Duel, TheOpponentLeavingIsAWinAndLeavingResetsTheHandshake) {
     EXPECT_EQ(a->match.ShownResult(), true);
 }
 
+TEST_F(Duel, TheOpponentLeavingBeforeThisPhoneOpenedItsMatchShowsNothing) {
+    MakePhones(1, 2);
+    PrepareRoom(pair);
+    b->match.Open(StandardLayout());
+    pair.Leave(pair.Second());
+    pair.Deliver();
+    EXPECT_TRUE(a->overlays.results.empty());
+}
+
 TEST_F(Duel, TheOpponentLeavingAfterTheEndIsDecidedChangesNothing) {
     // The King capture's loser must not be handed a win by a winner who leaves during the end animation.
     Start();
