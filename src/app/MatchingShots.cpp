@@ -13,7 +13,7 @@
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/SaveKeys.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "server/Server.h"
 #include "shell/ViewManager.h"
 

@@ -9,7 +9,7 @@
 #include "platform/Pictures.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "rules/GameLog.h"
 #include "shell/AnimationRelays.h"
 #include "shell/LocalizeData.h"

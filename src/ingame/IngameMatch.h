@@ -8,7 +8,7 @@
 
 #include "ingame/IngameNetworkManager.h"
 #include "ingame/IngameScreen.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "rules/GameBoard.h"
 #include "rules/GameLog.h"
 #include "rules/IBoardEffects.h"

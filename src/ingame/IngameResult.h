@@ -10,7 +10,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
-#include "records/rating/UserRate.h"
+#include "base/UserRate.h"
 #include "rules/GameLog.h"
 #include "shell/UserIcon.h"
 

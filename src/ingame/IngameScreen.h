@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "rules/Const.h"
 
 class GameLog;

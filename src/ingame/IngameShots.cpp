@@ -12,7 +12,7 @@
 #include "platform/store/Prefs.h"
 #include "records/data/RatedMatchGuard.h"
 #include "records/data/SaveKeys.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "shell/ViewManager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/widgets/Text.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "shell/UserIcon.h"
 
 // The start overlay: the two players, their bands and ratings, over the board until the first turn begins.

@@ -14,7 +14,7 @@
 #include "records/data/DataManager.h"
 #include "records/data/PieceLayout.h"
 #include "records/data/RatedMatchGuard.h"
-#include "records/rating/PlayerStats.h"
+#include "base/PlayerStats.h"
 #include "shell/AudioManager.h"
 #include "shell/ContactMail.h"
 #include "shell/DataManagerComponent.h"
@@ -88,8 +88,8 @@ void StartMatchingView::CloseFromCode(platform::Ref<T>& dialog) {
     T* open = dialog.Get();
     dialog.Reset();
     // A dialog leaves the list when its closing animation ends, before its handler runs.
-    if (open && std::ranges::find(ModalManager::_modalList, static_cast<IModal*>(open)) !=
-                    ModalManager::_modalList.end())
+    const std::vector<IModal*>& modals = ModalManager::_modalList;
+    if (open && std::ranges::find(modals, static_cast<IModal*>(open)) != modals.end())
         open->Close();
 }
 
@@ -148,7 +148,7 @@ void StartMatchingView::JoinOrCreateRoom() {
     // 2. The room number line and the share button come back once the room exists.
     ShowStatus("");
     SetTweetButtonEnabled(false);
-    if (roomName.empty()) {
+    if (roomName->empty()) {
         RoomManager::CreateFriendRoom();
     } else {
         RoomManager::JoinRoom(roomName);

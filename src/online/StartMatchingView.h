@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/AppContext.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@
 class StartMatchingView : public View {
   public:
     // The friend room to join; empty: make a new friend room. Set by the friend screen before each visit.
-    static inline std::string roomName;
+    static inline base::AppField<std::string> roomName;
     static void SetRoomName(std::string name) { roomName = std::move(name); }
 
     StartMatchingView() { _viewType = Const::View::StartMatching; }

@@ -80,17 +80,13 @@ class MatchingScreensTest : public ::testing::Test {
         settings.port = 0;
         service = std::make_unique<server::Server>(settings);
         service->Start();
-        RoomManager::serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
+        serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
     }
 
     ~MatchingScreensTest() override {
         other.reset();
         app.reset();
         if (service) service->Stop();
-        RoomManager::serverUrl = "ws://127.0.0.1:7350";
-        RoomManager::isFriendMatch = false;
-        StartMatchingView::roomName.clear();
-        PutPieceView::GameMode = Const::GameMode::None;
     }
 
     // The app after runs that left a record, `layout` as the stored starting layout and, when `rated` is
@@ -110,6 +106,7 @@ class MatchingScreensTest : public ::testing::Test {
                         prefs.SetInt(Const::SaveKeys::MatchComplete(), 1);
                     }
                 },
+            .configure = [this] { RoomManager::serverUrl = serverUrl; },
             .moreScreens =
                 [this](platform::Node& frame) {
                     ingame = &frame.AddChild("Ingame").Stretch().AddComponent<ProbeView>(V::Ingame);
@@ -162,6 +159,7 @@ class MatchingScreensTest : public ::testing::Test {
     int64_t SavedInt(const std::string& key) { return Prefs::Shared().GetInt(key, -1); }
 
     std::unique_ptr<server::Server> service;
+    std::string serverUrl;
     std::unique_ptr<AppHarness> app;
     std::unique_ptr<OtherPhone> other;
     ProbeView* ingame = nullptr;
@@ -363,7 +361,7 @@ TEST_F(MatchingScreensTest, TheRoomNumberFieldTakesAtMostFiveDigits) {
     (*app)->Tap(Friend + "/EnterRoomButton");
     (*app)->Frames(2);
     EXPECT_EQ(Current(), V::FriendMatchMake);
-    EXPECT_EQ(StartMatchingView::roomName, "kept");
+    EXPECT_EQ(StartMatchingView::roomName.Get(), "kept");
 }
 
 TEST_F(MatchingScreensTest, TheFriendScreenSpeaksEnglishToo) {

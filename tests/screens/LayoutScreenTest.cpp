@@ -17,16 +17,11 @@ using namespace screentests;
 
 const std::string Layout = Screen("PutPiece");
 
-// Matching connects at once: to a port where nothing listens, not to a room service that may be running here.
-struct NoRoomService {
-    NoRoomService() { RoomManager::serverUrl = "ws://127.0.0.1:1"; }
-    ~NoRoomService() { RoomManager::serverUrl = saved; }
-    std::string saved = RoomManager::serverUrl;
-};
-
 struct LayoutScreen {
+    // Matching connects at once: to a port where nothing listens, not to a room service that may be running
+    // here.
     explicit LayoutScreen(std::function<void(Prefs&)> saved = Saved({}, Played()))
-        : app({.savedBefore = std::move(saved)}) {}
+        : app({.savedBefore = std::move(saved), .configure = [] { RoomManager::serverUrl = "ws://127.0.0.1:1"; }}) {}
 
     // From the title, as the random-match button leads here (a player who has played sees no video offer).
     void Open() {
@@ -128,7 +123,6 @@ TEST(LayoutScreen, TouchingAPlacedPieceWhilePickingAnotherSwapsThem) {
 }
 
 TEST(LayoutScreen, TheMatchButtonStoresSixLinesInSlotOrderAndTheNextVisitShowsThem) {
-    NoRoomService noService;
     LayoutScreen screen;
     screen.Open();
     screen.Place({3, 1, 4, 0, 5, 2});
