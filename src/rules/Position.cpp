@@ -293,6 +293,16 @@ Outcome Apply(Position& position, History& history, const Move& move) {
     return outcome;
 }
 
+bool HasNoMove(const Position& position) {
+    MoveList moves;
+    LegalMoves(position, moves);
+    return moves.empty() && !position.Ended();
+}
+
+void Pass(Position& position) {
+    position.turnCount += 1;
+}
+
 void Place(Position& position, int32_t cell, int32_t kind, Side side) {
     position.SetSquare(cell, SquareOf(kind, side));
 }
@@ -377,9 +387,13 @@ Result<Outcome> Apply(Position& position, History& history, const Log& entry) {
         Place(position, at[0], entry.pieceID, entry.currentType);
         return Result<Outcome>::Success(Outcome{});
     }
-    Result<Move> move = MoveOf(position, entry);
+    Position after = position;
+    if (entry.currentType != after.SideToMove() && HasNoMove(after)) Pass(after);
+    Result<Move> move = MoveOf(after, entry);
     if (!move) return Result<Outcome>::Failure(move.Error());
-    return Result<Outcome>::Success(Apply(position, history, move.Value()));
+    const Outcome outcome = Apply(after, history, move.Value());
+    position = after;
+    return Result<Outcome>::Success(outcome);
 }
 
 Cells CellsOf(const Position& position) {

@@ -194,6 +194,11 @@ bool IsLegal(const Position& position, const Move& move);
 // position in `history` for the repetition rule, advances the turn and sets the end.
 Outcome Apply(Position& position, History& history, const Move& move);
 
+// A side with no legal move passes: the turn goes to the other side, nothing else changes. (A match lets
+// its clock run out; the self-play and the stored games it makes go on.)
+bool HasNoMove(const Position& position);
+void Pass(Position& position);
+
 // A piece of a starting layout (turn 0): nothing is recorded and the turn does not change.
 void Place(Position& position, int32_t cell, int32_t kind, Side side);
 
@@ -205,7 +210,8 @@ Log LogOf(const Position& position, const Move& move, float remainingTime);
 Result<Move> MoveOf(const Position& position, const Log& entry);
 
 // Applies one log entry (a layout piece, a drop or a step) after checking it fits; refused, with the
-// reason, when it does not (the position is then unchanged).
+// reason, when it does not (the position is then unchanged). An entry of the side not to move follows a
+// pass when the side to move had no move.
 Result<Outcome> Apply(Position& position, History& history, const Log& entry);
 
 // The cells as GameBoard holds them.
