@@ -1,5 +1,6 @@
 #include "rules/Position.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -49,6 +50,34 @@ constexpr ReachTable MakeReach() {
 }
 constexpr ReachTable reachTable = MakeReach();
 
+// The same as bit sets: bit t for each reachable cell t.
+using ReachMasks = std::array<std::array<std::array<uint16_t, cellCount>, 6>, 2>;
+constexpr ReachMasks MakeReachMasks() {
+    ReachMasks table{};
+    for (size_t side = 0; side < 2; ++side) {
+        for (size_t kind = 0; kind < 6; ++kind) {
+            for (size_t cell = 0; cell < cellCount; ++cell) {
+                const Reach& reach = reachTable[side][kind][cell];
+                for (uint8_t i = 0; i < reach.count; ++i)
+                    table[side][kind][cell] |= static_cast<uint16_t>(1u << reach.cells[i]);
+            }
+        }
+    }
+    return table;
+}
+constexpr ReachMasks reachMasks = MakeReachMasks();
+
+constexpr uint16_t allCells = (1u << cellCount) - 1;
+
+// The cells `piece` may enter from `cell`: within reach, not its own side's, and for a hidden Wolf only
+// empty ones.
+uint16_t TargetMask(const Position& position, size_t slot, int32_t kind, int32_t cell) {
+    uint16_t targets =
+        reachMasks[slot][static_cast<size_t>(kind)][static_cast<size_t>(cell)] & ~position.occupied[slot];
+    if (kind == wolf && !position.ShownAt(cell)) targets &= ~position.occupied[1 - slot];
+    return targets;
+}
+
 // The repetition key: one random word per (cell, square), XORed over the occupied cells.
 constexpr size_t squareCodes = 24;
 using KeyTable = std::array<std::array<uint64_t, squareCodes>, cellCount>;
@@ -72,17 +101,6 @@ constexpr KeyTable keyTable = MakeKeys();
 
 uint64_t KeyPart(int32_t cell, Square square) {
     return keyTable[static_cast<size_t>(cell)][square];
-}
-
-const Reach& ReachOf(Side side, int32_t kind, int32_t cell) {
-    return reachTable[side == Side::OPPONENT ? 1 : 0][static_cast<size_t>(kind)][static_cast<size_t>(cell)];
-}
-
-// Whether the piece of `kind` and `side` on `from` (revealed or not) may enter a cell holding `target`:
-// an empty cell always, an enemy's unless the mover is a hidden Wolf.
-bool MayEnter(int32_t kind, Side side, bool revealed, Square target) {
-    if (target == emptySquare) return true;
-    return SideOf(target) != side && (kind != wolf || revealed);
 }
 
 bool IsCell(int32_t value) {
@@ -131,10 +149,17 @@ uint64_t KeyOf(const Squares& squares) {
 
 void Position::SetSquare(int32_t cell, Square square) {
     Square& current = squares[static_cast<size_t>(cell)];
-    if (current != emptySquare) key ^= KeyPart(cell, current);
+    const auto bit = static_cast<uint16_t>(1u << cell);
+    if (current != emptySquare) {
+        key ^= KeyPart(cell, current);
+        occupied[HandSlot(SideOf(current))] &= static_cast<uint16_t>(~bit);
+    }
     current = square;
-    if (square != emptySquare) key ^= KeyPart(cell, square);
-    shown &= static_cast<uint16_t>(~(1u << cell));
+    if (square != emptySquare) {
+        key ^= KeyPart(cell, square);
+        occupied[HandSlot(SideOf(square))] |= bit;
+    }
+    shown &= static_cast<uint16_t>(~bit);
 }
 
 void Position::SetShown(int32_t cell, bool value) {
@@ -177,28 +202,38 @@ StepKind ClassifyStep(int32_t attackerKind, Square target, bool targetShown) {
 }
 
 void AppendSteps(const Position& position, Side side, MoveList& out) {
-    for (int32_t cell = 0; cell < cellCount; ++cell) {
-        const Square square = position.squares[static_cast<size_t>(cell)];
-        if (SideOf(square) != side || square == emptySquare) continue;
-        const int32_t kind = KindOf(square);
-        const bool revealed = position.ShownAt(cell);
-        const Reach& reach = ReachOf(side, kind, cell);
-        for (uint8_t i = 0; i < reach.count; ++i) {
-            const int32_t target = reach.cells[i];
-            if (MayEnter(kind, side, revealed, position.squares[static_cast<size_t>(target)])) {
-                out.push_back(Move::Step(cell, target));
+    if (side == Side::NONE) return;
+    const size_t slot = Position::HandSlot(side);
+    Move* next = out.Data() + out.size();
+    // Source cells ascending; each piece's targets in direction order, which for MINE is ascending cell
+    // order and for OPPONENT (offsets negated) descending.
+    for (uint32_t pieces = position.occupied[slot]; pieces != 0; pieces &= pieces - 1) {
+        const auto cell = static_cast<int32_t>(std::countr_zero(pieces));
+        uint32_t targets = TargetMask(position, slot, position.squares[static_cast<size_t>(cell)] & 7, cell);
+        if (slot == 0) {
+            for (; targets != 0; targets &= targets - 1)
+                *next++ = Move::Step(cell, std::countr_zero(targets));
+        } else {
+            for (; targets != 0;) {
+                const int32_t target = 31 - std::countl_zero(targets);
+                *next++ = Move::Step(cell, target);
+                targets &= ~(1u << target);
             }
         }
     }
+    out.SetSize(static_cast<size_t>(next - out.Data()));
 }
 
 void AppendDrops(const Position& position, Side side, MoveList& out) {
+    if (side == Side::NONE) return;
     const int32_t handSize = position.HandSize(side);
+    const uint32_t empty = allCells & ~(position.occupied[0] | position.occupied[1]);
+    Move* next = out.Data() + out.size();
     for (int32_t hand = 0; hand < handSize; ++hand) {
-        for (int32_t cell = 0; cell < cellCount; ++cell) {
-            if (position.IsEmpty(cell)) out.push_back(Move::Drop(cell, hand));
-        }
+        for (uint32_t cells = empty; cells != 0; cells &= cells - 1)
+            *next++ = Move::Drop(std::countr_zero(cells), hand);
     }
+    out.SetSize(static_cast<size_t>(next - out.Data()));
 }
 
 void LegalMoves(const Position& position, MoveList& out) {
@@ -211,17 +246,7 @@ void LegalMoves(const Position& position, MoveList& out) {
 
 uint16_t Targets(const Position& position, int32_t cell) {
     if (!IsCell(cell) || position.IsEmpty(cell)) return 0;
-    const Side side = position.SideAt(cell);
-    const int32_t kind = position.KindAt(cell);
-    const Reach& reach = ReachOf(side, kind, cell);
-    uint16_t targets = 0;
-    for (uint8_t i = 0; i < reach.count; ++i) {
-        const int32_t target = reach.cells[i];
-        if (MayEnter(kind, side, position.ShownAt(cell), position.squares[static_cast<size_t>(target)])) {
-            targets |= static_cast<uint16_t>(1u << target);
-        }
-    }
-    return targets;
+    return TargetMask(position, Position::HandSlot(position.SideAt(cell)), position.KindAt(cell), cell);
 }
 
 bool IsLegal(const Position& position, const Move& move) {

@@ -59,10 +59,12 @@ using HandEntry = uint8_t;
 inline constexpr HandEntry shownBit = 8;
 
 // Everything the rules know of a game: the cells (kind, side, revealed), both hands in capture order, the
-// turn and the end. `key` follows `squares` (the repetition key); change cells only through SetSquare.
+// turn and the end. `key` (the repetition key) and `occupied` follow `squares`: change cells only through
+// SetSquare.
 struct Position {
     Squares squares{};
-    uint16_t shown = 0;  // bit c: the piece on cell c is a revealed Wolf
+    uint16_t shown = 0;                  // bit c: the piece on cell c is a revealed Wolf
+    std::array<uint16_t, 2> occupied{};  // bit c: a piece of MINE (0) / OPPONENT (1) stands on cell c
     std::array<uint8_t, 2> handCount{};
     std::array<std::array<HandEntry, handCapacity>, 2> hands{};
     int32_t turnCount = 0;  // moves and drops so far; MINE moves when it is even
@@ -121,6 +123,9 @@ class MoveList {
   public:
     void clear() { size_ = 0; }
     void push_back(const Move& move) { moves_[size_++] = move; }
+    // For the generators: write past the end, then say how many are now held.
+    Move* Data() { return moves_.data(); }
+    void SetSize(size_t size) { size_ = size; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const Move& operator[](size_t i) const { return moves_[i]; }
