@@ -127,6 +127,11 @@ Layouts DrawLayouts(uint64_t seed) {
     return layouts;
 }
 
+// A choice among `count` moves from one draw (multiply and shift: no division).
+int32_t Choose(Random& random, int32_t count) {
+    return static_cast<int32_t>((static_cast<uint64_t>(random.Next()) * static_cast<uint64_t>(count)) >> 32);
+}
+
 int32_t CellOfSlot(int32_t side, int32_t slot) {
     return side == 0 ? 9 + slot : 5 - slot;
 }
@@ -145,7 +150,6 @@ void BM_PlayoutCore(benchmark::State& state) {
         starts.push_back(start);
     }
     rules::History history;
-    rules::MoveList moves;
     int64_t plies = 0;
     uint64_t game = 0;
     for (auto _ : state) {
@@ -153,13 +157,13 @@ void BM_PlayoutCore(benchmark::State& state) {
         rules::Position position = starts[game++ % layoutSeeds];
         history.Clear();
         for (int32_t ply = 0; ply < playoutCap && !position.Ended(); ++ply) {
-            rules::LegalMoves(position, moves);
-            if (moves.empty()) {
+            // The n-th legal move without building the list: the same choice as LegalMoves()[n].
+            const rules::MoveSet moves(position);
+            if (moves.Count() == 0) {
                 rules::Pass(position);
                 continue;
             }
-            rules::Apply(position, history,
-                         moves[static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())))]);
+            rules::Apply(position, history, moves.Nth(Choose(random, moves.Count())));
             ++plies;
         }
         benchmark::DoNotOptimize(position);
@@ -197,7 +201,7 @@ void BM_PlayoutGameBoard(benchmark::State& state) {
                 board.TurnTick();
                 continue;
             }
-            const auto choice = static_cast<size_t>(random.Below(count));
+            const auto choice = static_cast<size_t>(Choose(random, count));
             if (choice < steps.size()) {
                 board.MovePieceFromTo(steps[choice].from, steps[choice].to);
             } else {
