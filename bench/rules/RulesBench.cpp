@@ -1,4 +1,5 @@
-// Costs of the rules' hot operations: legal-step generation, a step with a capture, a drop.
+// Costs of the rules' hot operations: random playouts through the value core and through GameBoard,
+// legal-step generation, a step with a capture, a drop.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -6,6 +7,8 @@
 
 #include "rules/GameBoard.h"
 #include "rules/PieceKinds.h"
+#include "rules/Position.h"
+#include "rules/Random.h"
 
 namespace {
 
@@ -102,5 +105,116 @@ void BM_Drop(benchmark::State& state) {
     OnFreshBoards(state, MiddleGame, [](GameBoard& board) { board.DropFromHand(7, 0, Side::MINE); });
 }
 BENCHMARK(BM_Drop);
+
+// Random playouts: both starting layouts drawn from a seed, then a uniformly random legal move for the
+// side to move until a King is taken, a position occurs for the fourth time or 200 plies are played. The
+// two benchmarks below play the same games (the same seeds, the same choices: the differential test holds
+// core and board to the same moves); each reports plies as items.
+constexpr int32_t playoutCap = 200;
+constexpr int32_t layoutSeeds = 64;
+
+struct Layouts {
+    int32_t kinds[2][6];
+};
+
+Layouts DrawLayouts(uint64_t seed) {
+    Random random(seed);
+    Layouts layouts{};
+    for (auto& kinds : layouts.kinds) {
+        for (int32_t i = 0; i < 6; ++i) kinds[i] = i;
+        for (int32_t i = 5; i > 0; --i) std::swap(kinds[i], kinds[random.Below(i + 1)]);
+    }
+    return layouts;
+}
+
+// A choice among `count` moves from one draw (multiply and shift: no division).
+int32_t Choose(Random& random, int32_t count) {
+    return static_cast<int32_t>((static_cast<uint64_t>(random.Next()) * static_cast<uint64_t>(count)) >> 32);
+}
+
+int32_t CellOfSlot(int32_t side, int32_t slot) {
+    return side == 0 ? 9 + slot : 5 - slot;
+}
+
+void BM_PlayoutCore(benchmark::State& state) {
+    std::vector<rules::Position> starts;
+    for (uint64_t seed = 0; seed < layoutSeeds; ++seed) {
+        const Layouts layouts = DrawLayouts(seed);
+        rules::Position start;
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t slot = 0; slot < 6; ++slot) {
+                rules::Place(start, CellOfSlot(side, slot), layouts.kinds[side][slot],
+                             static_cast<Side>(side));
+            }
+        }
+        starts.push_back(start);
+    }
+    rules::History history;
+    int64_t plies = 0;
+    uint64_t game = 0;
+    for (auto _ : state) {
+        Random random(game);
+        rules::Position position = starts[game++ % layoutSeeds];
+        history.Clear();
+        for (int32_t ply = 0; ply < playoutCap && !position.Ended(); ++ply) {
+            // The n-th legal move without building the list: the same choice as LegalMoves()[n].
+            const rules::MoveSet moves(position);
+            if (moves.Count() == 0) {
+                rules::Pass(position);
+                continue;
+            }
+            rules::Apply(position, history, moves.Nth(Choose(random, moves.Count())));
+            ++plies;
+        }
+        benchmark::DoNotOptimize(position);
+    }
+    state.SetItemsProcessed(plies);
+}
+BENCHMARK(BM_PlayoutCore);
+
+void BM_PlayoutGameBoard(benchmark::State& state) {
+    std::vector<Layouts> starts;
+    for (uint64_t seed = 0; seed < layoutSeeds; ++seed) starts.push_back(DrawLayouts(seed));
+    std::vector<Step> steps;
+    std::vector<Drop> drops;
+    int64_t plies = 0;
+    uint64_t game = 0;
+    for (auto _ : state) {
+        Random random(game);
+        const Layouts& layouts = starts[game++ % layoutSeeds];
+        // A board cannot be copied: each playout puts its layouts afresh.
+        GameBoard board(Side::MINE, GameBoard::BoardType::RECORD);
+        bool over = false;
+        board.OnTakeKing += [&](bool) { over = true; };
+        board.OnRepetition += [&] { over = true; };
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t slot = 0; slot < 6; ++slot) {
+                board.PutNewPiece(CellOfSlot(side, slot), layouts.kinds[side][slot], static_cast<Side>(side));
+            }
+        }
+        for (int32_t ply = 0; ply < playoutCap && !over; ++ply) {
+            const Side side = board.SideToMove();
+            board.GetLegalSteps(side, steps);
+            board.GetLegalDrops(side, drops);
+            const auto count = static_cast<int32_t>(steps.size() + drops.size());
+            if (count == 0) {
+                board.TurnTick();
+                continue;
+            }
+            const auto choice = static_cast<size_t>(Choose(random, count));
+            if (choice < steps.size()) {
+                board.MovePieceFromTo(steps[choice].from, steps[choice].to);
+            } else {
+                const Drop& drop = drops[choice - steps.size()];
+                board.DropFromHand(drop.cellIndex, drop.handIndex, side);
+            }
+            board.TurnTick();
+            ++plies;
+        }
+        benchmark::DoNotOptimize(board.cells);
+    }
+    state.SetItemsProcessed(plies);
+}
+BENCHMARK(BM_PlayoutGameBoard);
 
 }  // namespace

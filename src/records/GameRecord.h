@@ -8,10 +8,12 @@
 #include "base/Result.h"
 #include "rules/GameBoard.h"
 #include "rules/GameLog.h"
+#include "rules/Position.h"
 
-// The replay of one finished game on a board of its own (type RECORD, no outward effects): the game's
-// entries are applied one by one through the board's moves and drops, and undone by the inverse steps
-// below, which use what each Move entry says about the piece it met.
+// The replay of one finished game on a board of its own (type RECORD, no outward effects). The rules' core
+// applies every entry once when the replay opens and keeps the position after each; the buttons then
+// show those positions on the board, so stepping back is exact (a revealed Wolf comes back revealed,
+// a hand keeps its order).
 class GameRecord {
   public:
     // The leading entries (the two starting layouts) applied at once when the replay opens.
@@ -19,8 +21,8 @@ class GameRecord {
 
     // The replay of `log`, opened: a board for the local player's side with the twelve layout entries
     // applied. Refused, with the reason, when the game has fewer than twelve entries or an entry does not
-    // fit the position it would be applied to (a saved value the board cannot replay); such a game would
-    // otherwise break the board in the middle of a step.
+    // fit the position it would be applied to (a saved value that is not a game: a step of the wrong
+    // side, from an empty cell, naming a piece that is not there, a drop from outside the hand...).
     static Result<GameRecord> Open(const GameLog& log);
 
     // Whether the back and forward buttons act: back while an entry after the layouts is shown, forward
@@ -31,15 +33,10 @@ class GameRecord {
     void Back();
     void Forward();
 
-    // Applies the entry after `index` and moves on to it.
+    // Moves on to the entry after `index` and shows the position after it.
     void ForwardBoard();
-    // Undoes the entry at `index` and moves back before it.
+    // Moves back before the entry at `index` and shows the position before it.
     void BackBoard();
-    // Undoes a Move entry.
-    void RevertMove(const Log& entry);
-    // Undoes a Move entry that captured a piece: the mover steps back, the captured piece returns and
-    // leaves the capturing side's hand.
-    void RevertMoveAndHand(const Log& entry);
     // The move counter: one up for the forward button, one down for the back button.
     void UpdateHandText(bool isNext);
 
@@ -64,8 +61,8 @@ class GameRecord {
     explicit GameRecord(GameLog log);
 
     GameLog _gameLog;
-    // The hand pieces taken by the drops replayed so far, by entry position, for stepping back.
-    std::vector<std::unique_ptr<Piece>> _dropped;
+    // The position after each entry, by entry position.
+    std::vector<rules::Position> _positions;
 };
 
 // A clock value of the replay as "mm:ss": a count-down value (negative) is shown as time + 10, cut down

@@ -289,8 +289,9 @@ bool GameBoard::IsRepetition(const Cells& list) {
 
 rules::Position GameBoard::GetPosition() const {
     rules::Position position;
-    position.squares = rules::SquaresOf(cells);
-    position.key = rules::KeyOf(position.squares);
+    const rules::Squares squares = rules::SquaresOf(cells);
+    for (int32_t cell = 0; cell < countCell; ++cell)
+        position.SetSquare(cell, squares[static_cast<size_t>(cell)]);
     for (const auto* list : {&myPieces, &otherPieces}) {
         for (const auto& piece : *list) {
             if (piece->isShowing && IsCellIndex(piece->index)) position.SetShown(piece->index, true);

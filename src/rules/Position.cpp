@@ -1,5 +1,6 @@
 #include "rules/Position.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -49,40 +50,76 @@ constexpr ReachTable MakeReach() {
 }
 constexpr ReachTable reachTable = MakeReach();
 
-// The repetition key: one random word per (cell, square), XORed over the occupied cells.
-constexpr size_t squareCodes = 24;
-using KeyTable = std::array<std::array<uint64_t, squareCodes>, cellCount>;
-
-constexpr KeyTable MakeKeys() {
-    KeyTable table{};
-    uint64_t state = 0x4d6f6f6e666f6c64ULL;
-    for (auto& cell : table) {
-        for (size_t code = 1; code < squareCodes; ++code) {
-            // splitmix64
-            state += 0x9e3779b97f4a7c15ULL;
-            uint64_t z = state;
-            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-            cell[code] = z ^ (z >> 31);
+// The same as bit sets: bit t for each reachable cell t.
+using ReachMasks = std::array<std::array<std::array<uint16_t, cellCount>, 6>, 2>;
+constexpr ReachMasks MakeReachMasks() {
+    ReachMasks table{};
+    for (size_t side = 0; side < 2; ++side) {
+        for (size_t kind = 0; kind < 6; ++kind) {
+            for (size_t cell = 0; cell < cellCount; ++cell) {
+                const Reach& reach = reachTable[side][kind][cell];
+                for (uint8_t i = 0; i < reach.count; ++i)
+                    table[side][kind][cell] |= static_cast<uint16_t>(1u << reach.cells[i]);
+            }
         }
     }
     return table;
 }
-constexpr KeyTable keyTable = MakeKeys();
+constexpr ReachMasks reachMasks = MakeReachMasks();
 
-uint64_t KeyPart(int32_t cell, Square square) {
-    return keyTable[static_cast<size_t>(cell)][square];
+constexpr uint16_t allCells = (1u << cellCount) - 1;
+
+// The reach indexed by a square's byte: (side + 1) << 3 | kind.
+using SquareReach = std::array<std::array<uint16_t, cellCount>, 24>;
+constexpr SquareReach MakeSquareReach() {
+    SquareReach table{};
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t kind = 0; kind < 6; ++kind) {
+            table[SquareOf(kind, static_cast<Side>(side))] =
+                reachMasks[static_cast<size_t>(side)][static_cast<size_t>(kind)];
+        }
+    }
+    return table;
 }
+constexpr SquareReach squareReach = MakeSquareReach();
 
-const Reach& ReachOf(Side side, int32_t kind, int32_t cell) {
-    return reachTable[side == Side::OPPONENT ? 1 : 0][static_cast<size_t>(kind)][static_cast<size_t>(cell)];
+// Where the n-th lowest set bit of a byte is, for every byte.
+using NthInByte = std::array<std::array<int8_t, 8>, 256>;
+constexpr NthInByte MakeNthInByte() {
+    NthInByte table{};
+    for (size_t byte = 0; byte < 256; ++byte) {
+        int32_t n = 0;
+        for (int8_t bit = 0; bit < 8; ++bit) {
+            if ((byte >> bit) & 1u) table[byte][static_cast<size_t>(n++)] = bit;
+        }
+    }
+    return table;
 }
+constexpr NthInByte nthInByte = MakeNthInByte();
 
-// Whether the piece of `kind` and `side` on `from` (revealed or not) may enter a cell holding `target`:
-// an empty cell always, an enemy's unless the mover is a hidden Wolf.
-bool MayEnter(int32_t kind, Side side, bool revealed, Square target) {
-    if (target == emptySquare) return true;
-    return SideOf(target) != side && (kind != wolf || revealed);
+// The set bits of each byte. Playouts count cells on every ply, and without a popcount instruction in
+// the baseline x86-64 target std::popcount is a library call.
+constexpr std::array<uint8_t, 256> MakeBitCounts() {
+    std::array<uint8_t, 256> table{};
+    for (size_t byte = 1; byte < 256; ++byte)
+        table[byte] = static_cast<uint8_t>(table[byte >> 1] + (byte & 1));
+    return table;
+}
+constexpr std::array<uint8_t, 256> bitCounts = MakeBitCounts();
+
+// The set bits of a cell set.
+constexpr int32_t CountCells(uint32_t cells) {
+    return bitCounts[cells & 0xffu] + bitCounts[(cells >> 8) & 0xffu];
+}
+static_assert(CountCells(allCells) == 15 && CountCells(0) == 0 && CountCells(0x5001) == 3);
+
+// The cells `piece` may enter from `cell`: within reach, not its own side's, and for a hidden Wolf only
+// empty ones.
+uint16_t TargetMask(const Position& position, size_t slot, int32_t cell) {
+    const Square square = position.squares[static_cast<size_t>(cell)];
+    const uint32_t hiddenWolf = static_cast<uint32_t>((square & 7) == wolf) & ~(position.shown >> cell) & 1u;
+    const uint32_t blocked = position.occupied[slot] | (position.occupied[1 - slot] & (0u - hiddenWolf));
+    return static_cast<uint16_t>(squareReach[square][static_cast<size_t>(cell)] & ~blocked);
 }
 
 bool IsCell(int32_t value) {
@@ -129,14 +166,6 @@ uint64_t KeyOf(const Squares& squares) {
     return key;
 }
 
-void Position::SetSquare(int32_t cell, Square square) {
-    Square& current = squares[static_cast<size_t>(cell)];
-    if (current != emptySquare) key ^= KeyPart(cell, current);
-    current = square;
-    if (square != emptySquare) key ^= KeyPart(cell, square);
-    shown &= static_cast<uint16_t>(~(1u << cell));
-}
-
 void Position::SetShown(int32_t cell, bool value) {
     if (value) {
         shown |= static_cast<uint16_t>(1u << cell);
@@ -160,10 +189,14 @@ void Position::RemoveFromHand(Side side, int32_t position) {
     hand[--count] = 0;
 }
 
-int32_t History::Count(uint64_t key, const Squares& squares) const {
+int32_t History::CountRecorded(uint64_t key, const Squares& squares) const {
+    // A branch-free pass over the keys, the squares only for a match.
+    int32_t matches = 0;
+    for (uint64_t recorded : keys_) matches += recorded == key;
+    if (matches == 0) return 0;
     int32_t count = 0;
-    for (const Entry& entry : entries_) {
-        if (entry.key == key && entry.squares == squares) ++count;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i] == key && squares_[i] == squares) ++count;
     }
     return count;
 }
@@ -177,28 +210,38 @@ StepKind ClassifyStep(int32_t attackerKind, Square target, bool targetShown) {
 }
 
 void AppendSteps(const Position& position, Side side, MoveList& out) {
-    for (int32_t cell = 0; cell < cellCount; ++cell) {
-        const Square square = position.squares[static_cast<size_t>(cell)];
-        if (SideOf(square) != side || square == emptySquare) continue;
-        const int32_t kind = KindOf(square);
-        const bool revealed = position.ShownAt(cell);
-        const Reach& reach = ReachOf(side, kind, cell);
-        for (uint8_t i = 0; i < reach.count; ++i) {
-            const int32_t target = reach.cells[i];
-            if (MayEnter(kind, side, revealed, position.squares[static_cast<size_t>(target)])) {
-                out.push_back(Move::Step(cell, target));
+    if (side == Side::NONE) return;
+    const size_t slot = Position::HandSlot(side);
+    Move* next = out.Data() + out.size();
+    // Source cells ascending; each piece's targets in direction order, which for MINE is ascending cell
+    // order and for OPPONENT (offsets negated) descending.
+    for (uint32_t pieces = position.occupied[slot]; pieces != 0; pieces &= pieces - 1) {
+        const auto cell = static_cast<int32_t>(std::countr_zero(pieces));
+        uint32_t targets = TargetMask(position, slot, cell);
+        if (slot == 0) {
+            for (; targets != 0; targets &= targets - 1)
+                *next++ = Move::Step(cell, std::countr_zero(targets));
+        } else {
+            for (; targets != 0;) {
+                const int32_t target = 31 - std::countl_zero(targets);
+                *next++ = Move::Step(cell, target);
+                targets &= ~(1u << target);
             }
         }
     }
+    out.SetSize(static_cast<size_t>(next - out.Data()));
 }
 
 void AppendDrops(const Position& position, Side side, MoveList& out) {
+    if (side == Side::NONE) return;
     const int32_t handSize = position.HandSize(side);
+    const uint32_t empty = allCells & ~(position.occupied[0] | position.occupied[1]);
+    Move* next = out.Data() + out.size();
     for (int32_t hand = 0; hand < handSize; ++hand) {
-        for (int32_t cell = 0; cell < cellCount; ++cell) {
-            if (position.IsEmpty(cell)) out.push_back(Move::Drop(cell, hand));
-        }
+        for (uint32_t cells = empty; cells != 0; cells &= cells - 1)
+            *next++ = Move::Drop(std::countr_zero(cells), hand);
     }
+    out.SetSize(static_cast<size_t>(next - out.Data()));
 }
 
 void LegalMoves(const Position& position, MoveList& out) {
@@ -209,22 +252,67 @@ void LegalMoves(const Position& position, MoveList& out) {
     AppendDrops(position, side, out);
 }
 
-uint16_t Targets(const Position& position, int32_t cell) {
-    if (!IsCell(cell) || position.IsEmpty(cell)) return 0;
-    const Side side = position.SideAt(cell);
-    const int32_t kind = position.KindAt(cell);
-    const Reach& reach = ReachOf(side, kind, cell);
-    uint16_t targets = 0;
-    for (uint8_t i = 0; i < reach.count; ++i) {
-        const int32_t target = reach.cells[i];
-        if (MayEnter(kind, side, position.ShownAt(cell), position.squares[static_cast<size_t>(target)])) {
-            targets |= static_cast<uint16_t>(1u << target);
-        }
-    }
-    return targets;
+namespace {
+// The cell of the n-th lowest set bit of a cell set.
+int32_t NthBit(uint32_t bits, int32_t n) {
+    const uint32_t low = bits & 0xffu;
+    const int32_t inLow = CountCells(low);
+    if (n < inLow) return nthInByte[low][static_cast<size_t>(n)];
+    return 8 + nthInByte[bits >> 8][static_cast<size_t>(n - inLow)];
 }
 
-bool IsLegal(const Position& position, const Move& move) {
+// n / d for n < 4096 and 1 <= d <= 15 by a multiplication.
+constexpr std::array<uint32_t, 16> MakeReciprocals() {
+    std::array<uint32_t, 16> table{};
+    for (uint32_t d = 1; d < 16; ++d) table[d] = (65536u + d - 1) / d;
+    return table;
+}
+constexpr std::array<uint32_t, 16> reciprocals = MakeReciprocals();
+}  // namespace
+
+MoveSet::MoveSet(const Position& position) {
+    if (position.Ended()) return;
+    const size_t slot = Position::HandSlot(position.SideToMove());
+    descending_ = slot == 1;
+    // Locals, not members, in the loop: the byte stores below could otherwise alias them.
+    int32_t pieces = 0, total = 0;
+    for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
+        const auto cell = static_cast<int32_t>(std::countr_zero(own));
+        const uint16_t targets = TargetMask(position, slot, cell);
+        total += CountCells(targets);
+        from_[static_cast<size_t>(pieces)] = static_cast<int8_t>(cell);
+        targets_[static_cast<size_t>(pieces)] = targets;
+        ends_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
+        ++pieces;
+    }
+    pieces_ = pieces;
+    steps_ = total;
+    empty_ = static_cast<uint16_t>(allCells & ~(position.occupied[0] | position.occupied[1]));
+    empties_ = static_cast<uint8_t>(CountCells(empty_));
+    total_ = total + position.handCount[slot] * empties_;
+}
+
+Move MoveSet::Nth(int32_t n) const {
+    if (n < steps_) {
+        // The piece whose steps hold the n-th: how many pieces' steps end at or before it.
+        size_t i = 0;
+        for (size_t k = 0; k < static_cast<size_t>(pieces_); ++k) i += ends_[k] <= n;
+        const int32_t first = i == 0 ? 0 : ends_[i - 1];
+        const int32_t count = ends_[i] - first;
+        const int32_t within = n - first;
+        return Move::Step(from_[i], NthBit(targets_[i], descending_ ? count - 1 - within : within));
+    }
+    n -= steps_;
+    const auto hand = static_cast<int32_t>((static_cast<uint32_t>(n) * reciprocals[empties_]) >> 16);
+    return Move::Drop(NthBit(empty_, n - hand * empties_), hand);
+}
+
+uint16_t Targets(const Position& position, int32_t cell) {
+    if (!IsCell(cell) || position.IsEmpty(cell)) return 0;
+    return TargetMask(position, Position::HandSlot(position.SideAt(cell)), cell);
+}
+
+bool IsLegal(const Position& position, Move move) {
     if (position.Ended() || !IsCell(move.to)) return false;
     const Side side = position.SideToMove();
     if (move.IsDrop()) {
@@ -235,7 +323,7 @@ bool IsLegal(const Position& position, const Move& move) {
     return (Targets(position, move.from) >> move.to) & 1u;
 }
 
-Outcome Apply(Position& position, History& history, const Move& move) {
+Outcome Apply(Position& position, History& history, Move move) {
     Outcome outcome;
     const int32_t to = move.to;
     if (move.IsDrop()) {
@@ -293,11 +381,21 @@ Outcome Apply(Position& position, History& history, const Move& move) {
     return outcome;
 }
 
+bool HasNoMove(const Position& position) {
+    MoveList moves;
+    LegalMoves(position, moves);
+    return moves.empty() && !position.Ended();
+}
+
+void Pass(Position& position) {
+    position.turnCount += 1;
+}
+
 void Place(Position& position, int32_t cell, int32_t kind, Side side) {
     position.SetSquare(cell, SquareOf(kind, side));
 }
 
-Log LogOf(const Position& position, const Move& move, float remainingTime) {
+Log LogOf(const Position& position, Move move, float remainingTime) {
     const Side side = position.SideToMove();
     if (move.IsDrop()) {
         return Log::Put(position.HandKind(side, move.hand), move.to, move.hand, side, remainingTime);
@@ -377,9 +475,13 @@ Result<Outcome> Apply(Position& position, History& history, const Log& entry) {
         Place(position, at[0], entry.pieceID, entry.currentType);
         return Result<Outcome>::Success(Outcome{});
     }
-    Result<Move> move = MoveOf(position, entry);
+    Position after = position;
+    if (entry.currentType != after.SideToMove() && HasNoMove(after)) Pass(after);
+    Result<Move> move = MoveOf(after, entry);
     if (!move) return Result<Outcome>::Failure(move.Error());
-    return Result<Outcome>::Success(Apply(position, history, move.Value()));
+    const Outcome outcome = Apply(after, history, move.Value());
+    position = after;
+    return Result<Outcome>::Success(outcome);
 }
 
 Cells CellsOf(const Position& position) {

@@ -45,8 +45,34 @@ constexpr Side SideOf(Square square) {
 }
 using Squares = std::array<Square, cellCount>;
 
-// The repetition rule's key of a set of squares (the incremental key of Position equals it).
+// The repetition rule's key of a set of squares (the incremental key of Position equals it): one random
+// word per (cell, square), XORed over the occupied cells.
 uint64_t KeyOf(const Squares& squares);
+
+namespace detail {
+inline constexpr size_t squareCodes = 24;
+using KeyTable = std::array<std::array<uint64_t, squareCodes>, cellCount>;
+constexpr KeyTable MakeKeys() {
+    KeyTable table{};
+    uint64_t state = 0x4d6f6f6e666f6c64ULL;
+    for (auto& cell : table) {
+        for (size_t code = 1; code < squareCodes; ++code) {
+            // splitmix64
+            state += 0x9e3779b97f4a7c15ULL;
+            uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            cell[code] = z ^ (z >> 31);
+        }
+    }
+    return table;
+}
+inline constexpr KeyTable keyTable = MakeKeys();
+}  // namespace detail
+
+inline uint64_t KeyPart(int32_t cell, Square square) {
+    return detail::keyTable[static_cast<size_t>(cell)][square];
+}
 
 enum class Ending : uint8_t {
     None,
@@ -59,10 +85,12 @@ using HandEntry = uint8_t;
 inline constexpr HandEntry shownBit = 8;
 
 // Everything the rules know of a game: the cells (kind, side, revealed), both hands in capture order, the
-// turn and the end. `key` follows `squares` (the repetition key); change cells only through SetSquare.
+// turn and the end. `key` (the repetition key) and `occupied` follow `squares`: change cells only through
+// SetSquare.
 struct Position {
     Squares squares{};
-    uint16_t shown = 0;  // bit c: the piece on cell c is a revealed Wolf
+    uint16_t shown = 0;                  // bit c: the piece on cell c is a revealed Wolf
+    std::array<uint16_t, 2> occupied{};  // bit c: a piece of MINE (0) / OPPONENT (1) stands on cell c
     std::array<uint8_t, 2> handCount{};
     std::array<std::array<HandEntry, handCapacity>, 2> hands{};
     int32_t turnCount = 0;  // moves and drops so far; MINE moves when it is even
@@ -85,8 +113,21 @@ struct Position {
         return hands[HandSlot(side)][static_cast<size_t>(position)];
     }
 
-    // The cell becomes `square` (hidden); the key follows.
-    void SetSquare(int32_t cell, Square square);
+    // The cell becomes `square` (hidden); the key and the occupancy follow.
+    void SetSquare(int32_t cell, Square square) {
+        Square& current = squares[static_cast<size_t>(cell)];
+        const auto bit = static_cast<uint16_t>(1u << cell);
+        if (current != emptySquare) {
+            key ^= KeyPart(cell, current);
+            occupied[HandSlot(SideOf(current))] &= static_cast<uint16_t>(~bit);
+        }
+        current = square;
+        if (square != emptySquare) {
+            key ^= KeyPart(cell, square);
+            occupied[HandSlot(SideOf(square))] |= bit;
+        }
+        shown &= static_cast<uint16_t>(~bit);
+    }
     void SetShown(int32_t cell, bool value);
     void AddToHand(Side side, HandEntry entry);
     void RemoveFromHand(Side side, int32_t position);
@@ -101,12 +142,15 @@ struct Move {
     int8_t from = -1;  // -1 for a drop
     int8_t to = -1;
     int8_t hand = -1;  // -1 for a step
+    // Four bytes in all: a three-byte value is put together on the stack and read back whole, which
+    // stalls the hot paths that return one.
+    int8_t padding = 0;
 
     static constexpr Move Step(int32_t from, int32_t to) {
-        return {static_cast<int8_t>(from), static_cast<int8_t>(to), -1};
+        return {static_cast<int8_t>(from), static_cast<int8_t>(to), -1, 0};
     }
     static constexpr Move Drop(int32_t cell, int32_t hand) {
-        return {-1, static_cast<int8_t>(cell), static_cast<int8_t>(hand)};
+        return {-1, static_cast<int8_t>(cell), static_cast<int8_t>(hand), 0};
     }
     bool IsDrop() const { return from < 0; }
     bool operator==(const Move&) const = default;
@@ -120,7 +164,10 @@ inline constexpr size_t maxMoves = 160;
 class MoveList {
   public:
     void clear() { size_ = 0; }
-    void push_back(const Move& move) { moves_[size_++] = move; }
+    void push_back(Move move) { moves_[size_++] = move; }
+    // For the generators: write past the end, then say how many are now held.
+    Move* Data() { return moves_.data(); }
+    void SetSize(size_t size) { size_ = size; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const Move& operator[](size_t i) const { return moves_[i]; }
@@ -157,30 +204,70 @@ struct Outcome {
 // Truncate(size taken before the move).
 class History {
   public:
-    History() { entries_.reserve(256); }
-
-    // How many recorded positions have these squares.
-    int32_t Count(uint64_t key, const Squares& squares) const;
-    int32_t Count(const Position& position) const { return Count(position.key, position.squares); }
-    void Add(uint64_t key, const Squares& squares) { entries_.push_back({key, squares}); }
-    size_t Size() const { return entries_.size(); }
-    void Truncate(size_t size) {
-        if (size < entries_.size()) entries_.resize(size);
+    History() {
+        keys_.reserve(256);
+        squares_.reserve(256);
     }
-    void Clear() { entries_.clear(); }
+
+    // How many recorded positions have these squares. Mostly none: the filter says so at once.
+    int32_t Count(uint64_t key, const Squares& squares) const {
+        if (((seen_[(key >> 6) & 3] >> (key & 63)) & 1u) == 0) return 0;
+        return CountRecorded(key, squares);
+    }
+    int32_t Count(const Position& position) const { return Count(position.key, position.squares); }
+    void Add(uint64_t key, const Squares& squares) {
+        keys_.push_back(key);
+        squares_.push_back(squares);
+        seen_[(key >> 6) & 3] |= uint64_t{1} << (key & 63);
+    }
+    size_t Size() const { return keys_.size(); }
+    void Truncate(size_t size) {
+        if (size < keys_.size()) {
+            keys_.resize(size);
+            squares_.resize(size);
+        }
+    }
+    void Clear() {
+        keys_.clear();
+        squares_.clear();
+        seen_ = {};
+    }
 
   private:
-    struct Entry {
-        uint64_t key;
-        Squares squares;
-    };
-    std::vector<Entry> entries_;
+    int32_t CountRecorded(uint64_t key, const Squares& squares) const;
+
+    // A filter over the keys: bit (key mod 256) set for every key added since the last Clear (Truncate
+    // leaves it, which only makes it pass more). A clear bit means no recorded key is equal.
+    std::array<uint64_t, 4> seen_{};
+    // Apart, so that the scan over the keys reads only keys.
+    std::vector<uint64_t> keys_;
+    std::vector<Squares> squares_;
 };
 
 // The legal moves of the side to move (none once the game has ended), into `out` (cleared first): its
 // steps by ascending source cell, each piece's in direction order, then its drops by hand position and
 // cell. The same order as GameBoard's lists.
 void LegalMoves(const Position& position, MoveList& out);
+// The legal moves of the side to move as bit sets, for playouts: counted and indexed without building
+// the list. Nth(n) is LegalMoves' n-th move (0 <= n < Count()).
+class MoveSet {
+  public:
+    explicit MoveSet(const Position& position);
+    int32_t Count() const { return total_; }
+    Move Nth(int32_t n) const;
+
+  private:
+    // Only the first pieces_ entries are written.
+    std::array<int8_t, cellCount> from_;
+    std::array<uint16_t, cellCount> targets_;
+    std::array<uint8_t, cellCount> ends_;  // steps of the pieces up to and including this one
+    int32_t pieces_ = 0;
+    int32_t steps_ = 0;
+    int32_t total_ = 0;
+    uint16_t empty_ = 0;
+    uint8_t empties_ = 0;
+    bool descending_ = false;  // OPPONENT's directions run down the cell order
+};
 // The same for any side, ended or not (what GameBoard offers).
 void AppendSteps(const Position& position, Side side, MoveList& out);
 void AppendDrops(const Position& position, Side side, MoveList& out);
@@ -188,24 +275,30 @@ void AppendDrops(const Position& position, Side side, MoveList& out);
 uint16_t Targets(const Position& position, int32_t cell);
 
 // Whether `move` is legal for the side to move: the check on a move received from the other phone.
-bool IsLegal(const Position& position, const Move& move);
+bool IsLegal(const Position& position, Move move);
 
 // Applies a move the caller knows to be legal (from LegalMoves, or checked by IsLegal), records the
 // position in `history` for the repetition rule, advances the turn and sets the end.
-Outcome Apply(Position& position, History& history, const Move& move);
+Outcome Apply(Position& position, History& history, Move move);
+
+// A side with no legal move passes: the turn goes to the other side, nothing else changes. (A match lets
+// its clock run out; the self-play and the stored games it makes go on.)
+bool HasNoMove(const Position& position);
+void Pass(Position& position);
 
 // A piece of a starting layout (turn 0): nothing is recorded and the turn does not change.
 void Place(Position& position, int32_t cell, int32_t kind, Side side);
 
 // The log entry of `move` made in `position` by the side to move, whose clock shows `remainingTime`.
-Log LogOf(const Position& position, const Move& move, float remainingTime);
+Log LogOf(const Position& position, Move move, float remainingTime);
 
 // The move a Put or Move entry describes, or why it does not fit `position`: the entry's side must be the
 // side to move, and what it says stands on the cells and in the hand must be there.
 Result<Move> MoveOf(const Position& position, const Log& entry);
 
 // Applies one log entry (a layout piece, a drop or a step) after checking it fits; refused, with the
-// reason, when it does not (the position is then unchanged).
+// reason, when it does not (the position is then unchanged). An entry of the side not to move follows a
+// pass when the side to move had no move.
 Result<Outcome> Apply(Position& position, History& history, const Log& entry);
 
 // The cells as GameBoard holds them.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "records/GameRecord.h"
 #include "ReplayGames.h"
 #include "SampleGames.h"
+#include "records/GameRecord.h"
 
 namespace {
 
@@ -163,8 +163,9 @@ TEST(GameRecord, SteppingBackOverARevealedWolfsAttackOnAHiddenWolfBringsTheAttac
     // The opponent's Wolf, revealed by the Night's attack, attacks the first-hand player's hidden Wolf
     // and is taken by it.
     GameLog log = Game(true, "VKNHWT", "hktnvw");
-    for (const Log& entry : {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), M(OPP, 4, 5, 8),
-                             M(MINE, 0, 9, 6), M(OPP, 4, 8, 11), M(MINE, 1, 10, 7, 0, 0), M(OPP, 4, 11, 13, 4, 0)}) {
+    for (const Log& entry :
+         {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), M(OPP, 4, 5, 8), M(MINE, 0, 9, 6),
+          M(OPP, 4, 8, 11), M(MINE, 1, 10, 7, 0, 0), M(OPP, 4, 11, 13, 4, 0)}) {
         log.AddLog(entry);
     }
     GameRecord record = Opened(log);
@@ -213,7 +214,8 @@ TEST(GameRecord, AWholeGameForwardsThenBackReturnsEveryPositionAndEndsWithEmptyH
         for (int32_t i = moves; i > 0; --i) {
             ASSERT_TRUE(record.CanBack());
             record.Back();
-            ASSERT_EQ(Diagram(*record.gameBoard), seen[static_cast<size_t>(i - 1)]) << "seed " << seed << ", move " << i;
+            ASSERT_EQ(Diagram(*record.gameBoard), seen[static_cast<size_t>(i - 1)])
+                << "seed " << seed << ", move " << i;
         }
         EXPECT_FALSE(record.CanBack());
         EXPECT_TRUE(record.gameBoard->myHands.empty());
@@ -222,7 +224,8 @@ TEST(GameRecord, AWholeGameForwardsThenBackReturnsEveryPositionAndEndsWithEmptyH
         // Forwards again, the game is the same.
         for (int32_t i = 1; i <= moves; ++i) {
             record.Forward();
-            ASSERT_EQ(Diagram(*record.gameBoard), seen[static_cast<size_t>(i)]) << "seed " << seed << ", move " << i;
+            ASSERT_EQ(Diagram(*record.gameBoard), seen[static_cast<size_t>(i)])
+                << "seed " << seed << ", move " << i;
         }
     }
 }
@@ -242,10 +245,12 @@ TEST(GameRecord, RefusesAGameThatDoesNotFitTheBoard) {
         {"a step naming a piece on an empty cell", {M(MINE, 0, 9, 6, 1, 0)}},
         {"a step whose revealed flag is wrong", {M(MINE, 0, 9, 6), M(OPP, 2, 3, 6, 0, 1)}},
         {"a step of a piece of another kind", {M(MINE, 5, 9, 6)}},
+        {"two steps of one side in a row", {M(MINE, 0, 9, 6), M(MINE, 2, 11, 8)}},
         {"a step off the board", {M(MINE, 0, 9, -3)}},
         {"a step with three indexes", {Log(Log::LogType::Move, 0, {9, 6, -1}, MINE, 100)}},
         {"a drop from an empty hand", {P(MINE, 2, 6, 0)}},
-        {"a drop onto an occupied cell", {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), P(OPP, 2, 7, 0)}},
+        {"a drop onto an occupied cell",
+         {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), P(OPP, 2, 7, 0)}},
         {"a drop of a kind the hand does not hold there",
          {M(MINE, 2, 11, 8), M(OPP, 0, 4, 7), M(MINE, 2, 8, 5, 4, 0), P(OPP, 3, 4, 0)}},
         {"a layout piece of kind 7", {Log::New(7, 6, MINE, 120)}},

@@ -94,7 +94,7 @@ void PlayBoth(uint64_t seed, bool shuffling, Coverage& coverage) {
         ASSERT_EQ(offered, std::vector<Move>(moves.begin(), moves.end()))
             << "seed " << seed << " ply " << ply;
         if (moves.empty()) {
-            ++core.turnCount;
+            rules::Pass(core);
             board.TurnTick();
             continue;
         }

@@ -254,6 +254,25 @@ TEST(Position, LogEntriesRoundTripAndMisfitsAreRefused) {
         EXPECT_FALSE(applied.Error().empty());
         EXPECT_EQ(copy, position) << "a refused entry changes nothing";
     }
+
+    rules::History history;
+    Position ended = position;
+    ended.ending = rules::Ending::KingTaken;
+    EXPECT_FALSE(rules::Apply(ended, history, step)) << "nothing after the end";
+}
+
+TEST(Position, AStoredEntryOfTheOtherSideFollowsAPassOnlyWhenTheSideToMoveIsStuck) {
+    // MINE's pieces block each other and its hand is empty: it has no move, so it passes.
+    Position stuck = At("KV. VV. ... ... ..k", 2);
+    ASSERT_TRUE(rules::HasNoMove(stuck));
+    rules::History history;
+    ASSERT_TRUE(rules::Apply(stuck, history, Log::Move(1, -1, 14, 11, 0, Side::OPPONENT, 1)));
+    EXPECT_EQ(Diagram(stuck), "KV. VV. ... ..k ...");
+    EXPECT_EQ(stuck.turnCount, 4);
+
+    Position free = At(".k. ... ... ... .K.", 2);
+    EXPECT_FALSE(rules::HasNoMove(free));
+    EXPECT_FALSE(rules::Apply(free, history, Log::Move(1, -1, 1, 4, 0, Side::OPPONENT, 1)));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ GameResult PlayGame(uint64_t seed, Totals& totals, const Options& options, const
         if (moves.empty()) {
             // A side with no step and no drop lets the other side move.
             ++totals.passes;
-            ++position.turnCount;
+            rules::Pass(position);
             what += "cannot move";
         } else {
             auto takesKing = std::find_if(moves.begin(), moves.end(), [&](const Move& move) {
