@@ -106,8 +106,8 @@ TEST(AppContext, AScopeLeavesAThirdAppMadeCurrentInsideIt) {
 }
 
 TEST(AppContext, AnEndedAppLeavesNoEntryBehind) {
+    const std::size_t defaultSize = AppContext::Default().Size();  // the default exists from here on
     const std::size_t before = AppContext::LiveCount();
-    const std::size_t defaultSize = AppContext::Default().Size();
     {
         AppContext a;
         AppContext::Scope in(a);
