@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "base/AppContext.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
 #include "platform/Synth.h"
@@ -150,6 +151,35 @@ TEST(MainQueue, WorkFromOtherThreadsRunsOnTheFrameInArrivalOrder) {
     EXPECT_TRUE(order.empty());
     app.Frames(1);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+// A field of each app: the number of the build that made its scene.
+base::AppField<int> buildNumber;
+
+// The app's own loop has no harness around it: each runtime runs its frames (posted work included) in its own
+// scene's app, puts back the app that was current, and a reload builds its scene in a new app.
+TEST(Runtime, EachRunsItsFramesInItsOwnApp) {
+    int builds = 0;
+    const auto build = [&](Scene&) { buildNumber = ++builds; };
+    Harness one(build), two(build);
+    std::vector<int> seen;
+    const auto note = [&seen] { seen.push_back(buildNumber); };
+    base::AppContext::MakeCurrent(base::AppContext::Default());  // neither app is current
+
+    one.GetServices().GetMainQueue().Post(note);
+    two.GetServices().GetMainQueue().Post(note);
+    two.GetRuntime().Step(0);
+    one.GetRuntime().Step(0);
+    EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+    EXPECT_EQ(&base::AppContext::Current(), &base::AppContext::Default());
+
+    one.GetServices().GetDevice().ReloadScene();
+    one.GetRuntime().Step(0);
+    one.GetServices().GetMainQueue().Post(note);
+    one.GetRuntime().Step(0);
+    EXPECT_EQ(seen, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(buildNumber.In(two.GetScene().Context()), 2);
+    EXPECT_EQ(&base::AppContext::Current(), &base::AppContext::Default());
 }
 
 }  // namespace
