@@ -195,25 +195,27 @@ CloseCause CauseOfFrameError(uint16_t code) {
 
 class WebSocketSession : public Peer, public Closable, public std::enable_shared_from_this<WebSocketSession> {
 public:
-    WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
-                     std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId, std::string remoteAddress,
-                     std::string clientAddressKey, bool isOverLimit)
-        : shared(std::move(sharedState)),
-          thread(asio::use_service<SessionThread>(stream.get_executor().context())),
-          socket(stream.get_executor()),
-          handshake(std::in_place, std::move(stream)),
-          slot(std::move(connectionSlot)),
-          id(connectionId),
-          remote(std::move(remoteAddress)),
-          addressKey(std::move(clientAddressKey)),
-          overLimit(isOverLimit),
-          reader(this->shared->settings.maxFrameBytes),
-          tokens(this->shared->settings.messageBurst),
-          lastRefill(Clock::now()) {}
+  WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
+                   std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId,
+                   std::string remoteAddress, std::string clientAddressKey, bool isOverLimit,
+                   std::string bytesAfterRequest)
+      : shared(std::move(sharedState)),
+        thread(asio::use_service<SessionThread>(stream.get_executor().context())),
+        socket(stream.get_executor()),
+        handshake(std::in_place, std::move(stream)),
+        slot(std::move(connectionSlot)),
+        id(connectionId),
+        remote(std::move(remoteAddress)),
+        addressKey(std::move(clientAddressKey)),
+        overLimit(isOverLimit),
+        early(std::move(bytesAfterRequest)),
+        reader(this->shared->settings.maxFrameBytes),
+        tokens(this->shared->settings.messageBurst),
+        lastRefill(Clock::now()) {}
 
-    ~WebSocketSession() override {
-        if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
-        shared->Unregister(id);
+  ~WebSocketSession() override {
+      if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
+      shared->Unregister(id);
     }
 
     // Answers the upgrade (Beast checks the request and writes the 101), then frames on the bare socket.
@@ -332,6 +334,12 @@ private:
             return Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         }
         spdlog::debug("connection {} ({}) opened a session", id, remote);
+        if (!early.empty()) {
+            // What the client sent right behind its request (it need not wait for the 101): its first frames.
+            SessionThread::Turn turn(thread);
+            std::string first = std::move(early);
+            Consume(first.data(), first.size());
+        }
     }
 
     void WaitReadable() {
@@ -609,6 +617,7 @@ private:
     const std::string remote;
     const std::string addressKey;
     const bool overLimit;
+    std::string early;  // bytes that came with the upgrade request, until the session reads them
     frames::FrameReader reader;
     Outbox outbox;
     std::deque<Outgoing> queue;
@@ -732,8 +741,11 @@ private:
                 key = AddressKeyOf(*client);
                 if (!shared->settings.clientAddressHeader.empty()) label = client->to_string() + " via " + remote;
             }
+            // The parser stops at the request's end: what the buffer holds past it are the client's first
+            // frames.
             auto session = std::make_shared<WebSocketSession>(shared, std::move(stream), std::move(slot), id,
-                                                              std::move(label), std::move(key), overLimit);
+                                                              std::move(label), std::move(key), overLimit,
+                                                              beast::buffers_to_string(buffer.data()));
             session->Accept(parser->release());
             return;
         }

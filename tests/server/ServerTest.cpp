@@ -9,6 +9,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <thread>
@@ -159,6 +160,43 @@ TEST_F(ServerTest, ABrokenUpgradeIsAnswered400AndCountedAsTheClientsMistake) {
     EXPECT_EQ(Metric("moonfold_closes_total{cause=\"error\"}"), 0);
     TestSocket fine(port);
     fine.Hello();
+}
+
+// A client need not wait for the 101: frames written right behind the upgrade request are its first
+// messages, read like any other (here a hello, answered with the welcome, then a ping frame).
+TEST_F(ServerTest, FramesSentWithTheUpgradeRequestAreRead) {
+    namespace asio = boost::asio;
+    asio::io_context context;
+    boost::beast::tcp_stream stream(context);
+    stream.expires_after(TestSocket::Patience);
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    const std::string hello = wire::Encode(wire::Request{wire::Hello{"Test-1", 42}});
+    asio::write(
+        stream,
+        asio::buffer(Upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n") +
+                     ClientFrame(1, true, hello) + ClientFrame(9, true, "early")));
+    std::string answer;
+    const size_t headerEnd = asio::read_until(stream, asio::dynamic_buffer(answer), "\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 101", 0), 0u) << answer;
+    answer.erase(0, headerEnd);
+    // The welcome (a text frame, short enough for a one-byte length), then the pong of the ping frame.
+    auto frame = [&](uint8_t opcode) {
+        while (answer.size() < 2 || answer.size() < 2 + static_cast<uint8_t>(answer[1])) {
+            char chunk[256];
+            const size_t n = stream.read_some(asio::buffer(chunk));
+            answer.append(chunk, n);
+        }
+        EXPECT_EQ(static_cast<uint8_t>(answer[0]), 0x80 | opcode);
+        const size_t length = static_cast<uint8_t>(answer[1]);
+        std::string payload = answer.substr(2, length);
+        answer.erase(0, 2 + length);
+        return payload;
+    };
+    auto welcome = wire::ParseServerMessage(frame(1));
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(std::holds_alternative<wire::Welcome>(*welcome.value));
+    EXPECT_EQ(std::get<wire::Welcome>(*welcome.value).t, 42u);
+    EXPECT_EQ(frame(10), "early");
 }
 
 TEST_F(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
