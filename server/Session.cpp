@@ -544,9 +544,10 @@ private:
         });
     }
 
-    // Closes with a code the client can read; the seat is given up at once. The close frame follows what
-    // is already being written; the connection ends when the client closes its side, or after the
-    // handshake timeout.
+    // Closes with a code the client can read; the seat is given up at once. The close frame follows the
+    // replies already queued (at most --max-send-queue-bytes, and the client has the handshake timeout to
+    // read them), except when the queue itself is the trouble; the connection ends when the client closes
+    // its side, or after the handshake timeout.
     void Close(uint16_t code, const std::string& reason, CloseCause cause) {
         if (closing || ended) return;
         closing = true;
@@ -558,7 +559,7 @@ private:
         }
         // At shutdown everyone is closed: telling a player that the other left would hand it a win.
         LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
-        DropQueued();
+        if (cause == CloseCause::SlowReader) DropQueued();
         closeDeadline = Clock::now() + shared->settings.handshakeTimeout;
         QueueControl(Opcode::Close, frames::ClosePayload(code, reason));
     }

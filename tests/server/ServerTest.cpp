@@ -386,6 +386,53 @@ TEST_F(ServerTest, AFloodIsClosedWith1008) {
     ExpectRelays(bystanders, 1);
 }
 
+// What the server answered before a client broke a limit reaches the client before the close frame.
+TEST_F(ServerTest, RepliesBeforeALimitIsBrokenAreSentBeforeTheClose) {
+    service->Stop();
+    auto s = TestSettings();
+    s.maxMessagesPerSecond = 50;
+    s.messageBurst = 100;
+    Start(s);
+    auto ping = [](uint32_t t) { return ClientFrame(1, true, wire::Encode(wire::Request{wire::Ping{t}})); };
+    const struct {
+        const char* what;
+        size_t pings;  // sent first, in the same write as what breaks the limit
+        std::string breaking;
+        std::string reason;
+    } cases[] = {
+        {"a key over the limit", 3,
+         ClientFrame(1, true,
+                     "{\"op\":\"setProperties\",\"properties\":{\"" + std::string(65, 'k') + "\":1}}"),
+         "key"},
+        {"more messages than the burst", 120, "", "messages a second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSocket client(port);
+        client.Hello();
+        client.Send(wire::CreateRoom{std::nullopt, 2, true, true});
+        client.Expect<wire::Joined>();
+        std::string bytes;
+        for (uint32_t i = 0; i < c.pings; ++i) bytes += ping(i);
+        client.SendRaw(bytes + c.breaking);
+        uint32_t pongs = 0;
+        while (auto text = client.ReadText()) {
+            auto pong = wire::ParseServerMessage(*text);
+            ASSERT_TRUE(pong && std::holds_alternative<wire::Pong>(*pong.value)) << *text;
+            EXPECT_EQ(std::get<wire::Pong>(*pong.value).t, pongs);
+            ++pongs;
+        }
+        EXPECT_EQ(client.Closed().code, wire::CloseCode::PolicyViolation);
+        EXPECT_NE(client.Closed().reason.find(c.reason), std::string::npos) << client.Closed().reason;
+        if (c.breaking.empty()) {
+            EXPECT_GE(pongs, 98u) << "the burst, less the hello and the create";
+            EXPECT_LT(pongs, c.pings);
+        } else {
+            EXPECT_EQ(pongs, c.pings);
+        }
+    }
+}
+
 TEST_F(ServerTest, GuessingRoomNumbersEndsTheConnection) {
     TestSocket guesser(port);
     guesser.Hello();
