@@ -258,8 +258,10 @@ public:
 
     bool Ended() const { return ended; }
 
-    // The sweep: a ping when the client has been quiet for half the idle timeout, the end after all of it;
-    // a closing handshake gets the handshake timeout.
+    // The sweep: a ping when the client has been quiet for half the idle timeout, the end when it stays
+    // silent for the other half after the ping. Never the end without a ping first: after a pause of the
+    // server longer than the idle timeout every client looks quiet, and each gets its ping and its time to
+    // answer. A closing handshake gets the handshake timeout.
     void Tick(Clock::time_point now) {
         if (ended) return;
         const ServerSettings& s = shared->settings;
@@ -267,10 +269,13 @@ public:
             if (now >= closeDeadline) End(beast::error::timeout, "close");
             return;
         }
-        const auto quiet = now - lastHeard;
-        if (quiet >= s.idleTimeout) return End(beast::error::timeout, "read");
-        if (quiet >= s.idleTimeout / 2 && !pingSent) {
+        if (pingSent) {
+            if (now - pingSentAt >= s.idleTimeout / 2) End(beast::error::timeout, "read");
+            return;
+        }
+        if (now - lastHeard >= s.idleTimeout / 2) {
             pingSent = true;
+            pingSentAt = now;
             QueueControl(Opcode::Ping, {});
         }
     }
@@ -629,6 +634,7 @@ private:
     Clock::time_point lastHeard;  // the last byte from the client
     Clock::time_point closeDeadline;
     bool pingSent = false;        // a keep-alive ping since the last byte heard
+    Clock::time_point pingSentAt;
     bool accepted = false;
     bool dirty = false;           // waits for the end of the turn to be flushed
     bool waitingWritable = false;

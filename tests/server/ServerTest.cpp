@@ -587,6 +587,76 @@ TEST(EmbeddedServerTest, AGivenServerAddressIsUsedAsItIs) {
 
 // The program itself: it answers /healthz on the address it was given and ends with 0 on SIGTERM or SIGINT,
 // closing its connections with 1001.
+// moonfold-server in a child process on a free loopback port, for what only a process can do: take a
+// signal, be paused (SIGSTOP) as an overloaded host or a debugger would pause it. The destructor ends it.
+class ServerProcess {
+  public:
+    explicit ServerProcess(const std::vector<std::string>& flags) {
+        {
+            boost::asio::io_context context;
+            boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
+            port = probe.local_endpoint().port();
+        }
+        std::vector<std::string> args{"moonfold-server", "--listen", "127.0.0.1:" + std::to_string(port),
+                                      "--log-level", "warn"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(MOONFOLD_SERVER_PROGRAM, argv.data());
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
+        while (!healthy && pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            try {
+                healthy = HttpGet(port, "/healthz").body == "ok";
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+    ~ServerProcess() {
+        if (pid <= 0 || exited) return;
+        kill(pid, SIGCONT);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Stops the whole process for `pause` (every thread, as SIGSTOP does), then lets it go on.
+    void Pause(std::chrono::milliseconds pause) const {
+        int status = 0;
+        kill(pid, SIGSTOP);
+        waitpid(pid, &status, WUNTRACED);  // returns once it is stopped
+        std::this_thread::sleep_for(pause);
+        kill(pid, SIGCONT);
+    }
+
+    // Sends `signal` and returns the exit status (-1 when it did not exit normally).
+    int SignalAndWait(int signal) {
+        kill(pid, signal);
+        int status = 0;
+        exited = waitpid(pid, &status, 0) == pid;
+        return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int64_t Metric(const std::string& name) const {
+        std::string text = HttpGet(port, "/metrics").body;
+        auto at = text.find("\n" + name + " ");
+        return at == std::string::npos ? -1 : std::stoll(text.substr(at + name.size() + 2));
+    }
+
+    uint16_t port = 0;
+    bool healthy = false;
+
+  private:
+    pid_t pid = -1;
+    bool exited = false;
+};
+
 class ServerProgramTest : public ::testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServerProgramTest, ::testing::Values(SIGTERM, SIGINT),
@@ -595,38 +665,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, ServerProgramTest, ::testing::Values(SIGTERM, 
                          });
 
 TEST_P(ServerProgramTest, ServesUntilTheSignalThenExitsCleanly) {
-    uint16_t port = 0;
-    {
-        boost::asio::io_context context;
-        boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
-        port = probe.local_endpoint().port();
-    }
-    const std::string listen = "127.0.0.1:" + std::to_string(port);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(MOONFOLD_SERVER_PROGRAM, "moonfold-server", "--listen", listen.c_str(), "--log-level", "warn",
-              "--threads", "2", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    bool healthy = false;
-    const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
-    while (!healthy && std::chrono::steady_clock::now() < deadline) {
-        try {
-            healthy = HttpGet(port, "/healthz").body == "ok";
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    EXPECT_TRUE(healthy);
-    TestSocket player(port);
+    ServerProcess server({"--threads", "2"});
+    ASSERT_TRUE(server.healthy);
+    TestSocket player(server.port);
     player.Hello();
-    kill(child, GetParam());
-    EXPECT_EQ(player.WaitForClose().code, wire::CloseCode::GoingAway);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::thread waiter([&] { EXPECT_EQ(player.WaitForClose().code, wire::CloseCode::GoingAway); });
+    EXPECT_EQ(server.SignalAndWait(GetParam()), 0);
+    waiter.join();
+}
+
+// After a pause of the server longer than the idle timeout, clients that kept reading (and so answer the
+// server's ping) keep their seats: a client is dropped only after a ping it left unanswered.
+TEST(ServerStallTest, QuietClientsOutliveAPauseLongerThanTheIdleTimeout) {
+    ServerProcess server({"--idle-timeout", "1"});
+    ASSERT_TRUE(server.healthy);
+    TestSocket a(server.port), b(server.port);
+    a.Hello();
+    b.Hello();
+    a.Send(wire::CreateRoom{"quiet", 3, false, true});
+    a.Expect<wire::Joined>();
+    b.Send(wire::JoinRoom{"quiet"});
+    b.Expect<wire::Joined>();
+    a.Expect<wire::PlayerEntered>();
+    // Both only read (answering pings as every WebSocket library does) until a third player comes in.
+    auto awaitEntry = [](TestSocket& socket) { EXPECT_EQ(socket.Expect<wire::PlayerEntered>().actor, 3); };
+    std::thread readA(awaitEntry, std::ref(a)), readB(awaitEntry, std::ref(b));
+    server.Pause(1300ms);
+    std::this_thread::sleep_for(300ms);  // the sweep has looked at both by now
+    TestSocket c(server.port);
+    c.Hello();
+    c.Send(wire::JoinRoom{"quiet"});
+    c.Expect<wire::Joined>();
+    readA.join();
+    readB.join();
+    for (TestSocket* socket : {&a, &b}) {
+        socket->Send(wire::Ping{5});
+        EXPECT_EQ(socket->Expect<wire::Pong>().t, 5u);
+    }
+    EXPECT_EQ(server.Metric("moonfold_closes_total{cause=\"idle\"}"), 0);
 }
 
 // A bad flag ends the program with 2 and one line that names the flag, before it listens anywhere.
