@@ -128,6 +128,9 @@ public:
     };
 
     bool InTurn() const { return depth > 0; }
+    // When the sweep last ran: the thread was awake then, so bytes that reached a waiting socket before it
+    // were read at once; what a socket holds now came after it, or the thread was held up since.
+    Clock::time_point LastSweep() const { return lastSweep; }
     void MarkDirty(std::shared_ptr<WebSocketSession> session) { dirty.push_back(std::move(session)); }
     std::span<char> ReadBuffer() { return readBuffer; }
 
@@ -173,6 +176,7 @@ private:
     std::vector<std::shared_ptr<WebSocketSession>> flushing;
     std::vector<std::weak_ptr<WebSocketSession>> sessions;
     size_t sweepCursor = 0;  // where the next slice starts
+    Clock::time_point lastSweep;
     std::optional<Timer> timer;
     Clock::duration sweepPeriod = std::chrono::seconds(1);
     bool sweeping = false;
@@ -211,7 +215,8 @@ public:
         early(std::move(bytesAfterRequest)),
         reader(this->shared->settings.maxFrameBytes),
         tokens(this->shared->settings.messageBurst),
-        lastRefill(Clock::now()) {}
+        lastRefill(Clock::now()),
+        drainedAt(lastRefill) {}
 
   ~WebSocketSession() override {
       if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
@@ -329,6 +334,7 @@ private:
         socket.non_blocking(true, ignored);
         accepted = true;
         lastHeard = Clock::now();
+        drainedAt = lastHeard;
         shared->metrics.sessions.fetch_add(1, std::memory_order_relaxed);
         thread.Add(shared_from_this(), SweepPeriodOf(shared->settings));
         WaitReadable();
@@ -360,21 +366,26 @@ private:
         if (ec) return End(ec, "read");
         SessionThread::Turn turn(thread);
         std::span<char> buffer = thread.ReadBuffer();
+        const Clock::time_point now = Clock::now();
+        RefillTokens(now);
         for (int round = 0;; ++round) {
             const size_t n = socket.read_some(asio::buffer(buffer.data(), buffer.size()), ec);
             if (ec == asio::error::would_block) break;
             if (ec) return End(ec, "read");
-            lastHeard = Clock::now();
+            lastHeard = now;
             pingSent = false;
             if (!closing) Consume(buffer.data(), n);  // a closing connection only waits for the end
             if (ended) return;
             if (n < buffer.size()) break;
             if (round == 3) {
                 // A client that keeps the buffer full waits for the other connections of this thread.
+                waited = false;
                 asio::post(socket.get_executor(), [self = shared_from_this()] { self->OnReadable({}); });
                 return;
             }
         }
+        drainedAt = now;
+        waited = true;
         WaitReadable();
     }
 
@@ -458,13 +469,30 @@ private:
         return CloseCause::Error;
     }
 
-    // A token bucket: messageBurst at once, maxMessagesPerSecond on average.
-    bool TakeToken() {
+    // A token bucket, messageBurst at once and maxMessagesPerSecond on average, counted by when messages
+    // arrived, not when the server got to them: after the server was held up (an overloaded host, a
+    // paused process) it reads at once what a client sent at its usual pace meanwhile, and that must not
+    // look like a flood. What a read finds arrived after `from`, the last moment the server is known to
+    // have been reading this socket; up to then the bucket holds at most a burst, and over the time the
+    // bytes can have been arriving it fills at the rate without that cap. A server that is not held up
+    // reads a socket within a sweep slice of the arrival, so the window, and what it adds, stays small.
+    void RefillTokens(Clock::time_point now) {
         const ServerSettings& s = shared->settings;
-        Clock::time_point now = Clock::now();
-        tokens = std::min(s.messageBurst,
-                          tokens + std::chrono::duration<double>(now - lastRefill).count() * s.maxMessagesPerSecond);
-        lastRefill = now;
+        auto fill = [&](Clock::duration elapsed) {
+            return std::chrono::duration<double>(elapsed).count() * s.maxMessagesPerSecond;
+        };
+        const Clock::time_point from = waited ? std::max(drainedAt, thread.LastSweep()) : drainedAt;
+        if (from > lastRefill) {
+            tokens = std::min(s.messageBurst, tokens + fill(from - lastRefill));
+            lastRefill = from;
+        }
+        if (now > lastRefill) {
+            tokens += fill(now - lastRefill);
+            lastRefill = now;
+        }
+    }
+
+    bool TakeToken() {
         if (tokens < 1) return false;
         tokens -= 1;
         return true;
@@ -631,6 +659,8 @@ private:
     size_t queuedBytes = 0;   // of the messages queued, for the slow-reader limit
     double tokens;
     Clock::time_point lastRefill;
+    Clock::time_point drainedAt;  // when a read last found the socket empty
+    bool waited = true;           // the socket was empty and waited for bytes since (not read on in a row)
     Clock::time_point lastHeard;  // the last byte from the client
     Clock::time_point closeDeadline;
     bool pingSent = false;        // a keep-alive ping since the last byte heard
@@ -658,6 +688,7 @@ void SessionThread::Sweep() {
     {
         Turn turn(*this);
         const Clock::time_point now = Clock::now();
+        lastSweep = now;
         if (sweepCursor >= sessions.size()) sweepCursor = 0;
         const size_t slice = (sessions.size() + SweepSlices - 1) / SweepSlices;
         for (size_t looked = 0; looked < slice && sweepCursor < sessions.size(); ++looked) {

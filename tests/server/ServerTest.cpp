@@ -705,6 +705,32 @@ TEST(ServerStallTest, QuietClientsOutliveAPauseLongerThanTheIdleTimeout) {
     EXPECT_EQ(server.Metric("moonfold_closes_total{cause=\"idle\"}"), 0);
 }
 
+// The message rate counts when messages arrived, not when a held-up server got to them: a client that kept
+// to the rate while the server was paused is not closed, one that flooded it meanwhile is.
+TEST(ServerStallTest, ThePaceOfArrivalsDecidesTheRateLimitAfterAPause) {
+    ServerProcess server({"--max-messages-per-second", "20", "--message-burst", "3"});
+    ASSERT_TRUE(server.healthy);
+    TestSocket steady(server.port), flood(server.port);
+    steady.Hello();
+    flood.Hello();
+    uint32_t sent = 0;
+    std::thread pause([&] { server.Pause(600ms); });
+    // Half the rate, through the pause: about six messages wait for the server, twice the burst.
+    for (; sent < 10; ++sent) {
+        steady.Send(wire::Ping{sent});
+        if (sent == 4) {
+            for (uint32_t i = 0; i < 40; ++i) flood.Send(wire::Ping{i});
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    pause.join();
+    for (uint32_t i = 0; i < sent; ++i) EXPECT_EQ(steady.Expect<wire::Pong>().t, i);
+    auto closed = flood.WaitForClose();
+    EXPECT_EQ(closed.code, wire::CloseCode::PolicyViolation);
+    EXPECT_NE(closed.reason.find("messages a second"), std::string::npos) << closed.reason;
+    EXPECT_EQ(server.Metric("moonfold_closes_total{cause=\"rate\"}"), 1);
+}
+
 // A bad flag ends the program with 2 and one line that names the flag, before it listens anywhere.
 TEST(ServerProgramFlagsTest, BadFlagsEndWithExitCode2AndOneLine) {
     const std::vector<std::vector<std::string>> cases = {
