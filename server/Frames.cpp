@@ -283,7 +283,7 @@ Event FrameReader::Control(std::string_view payload) {
     event.code = static_cast<uint16_t>((high << 8) | low);
     if (!IsValidCloseCode(event.code)) return Fail(ProtocolError, "an invalid close code");
     event.payload = payload.substr(2);
-    if (!IsUtf8(event.payload)) return Fail(ProtocolError, "a close reason that is not UTF-8");
+    if (!IsUtf8(event.payload)) return Fail(InvalidPayload, "a close reason that is not UTF-8");
     return event;
 }
 

@@ -17,6 +17,7 @@
 #include <spdlog/spdlog.h>
 #include <thread>
 
+#include "server/RepeatLimiter.h"
 #include "server/ServerInternals.h"
 
 namespace server {
@@ -205,13 +206,27 @@ private:
         acceptor->async_accept(target, [this](boost::system::error_code ec, detail::Socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
             if (ec) {
-                // Out of descriptors or a similar passing trouble: keep serving, try again shortly.
-                spdlog::warn("accept failed: {}", ec.message());
+                // Out of descriptors or a similar passing trouble: keep serving, try again shortly, and
+                // say so once an interval, not at every attempt.
+                if (const uint64_t failures = acceptFailures.Note(std::chrono::steady_clock::now())) {
+                    const auto seconds =
+                        std::chrono::duration_cast<std::chrono::seconds>(acceptFailures.Interval());
+                    if (failures == 1) {
+                        spdlog::warn("accept failed: {} (retrying; told once every {} s while it lasts)",
+                                     ec.message(), seconds.count());
+                    } else {
+                        spdlog::warn("accept failed {} times in the last {} s: {}", failures, seconds.count(),
+                                     ec.message());
+                    }
+                }
                 retryTimer->expires_after(std::chrono::milliseconds(100));
                 retryTimer->async_wait([this](boost::system::error_code timerEc) {
                     if (!timerEc) Accept();
                 });
                 return;
+            }
+            if (const uint64_t failures = acceptFailures.Flush()) {
+                spdlog::warn("accepting again, after {} more failed attempts", failures);
             }
             detail::StartConnection(shared, std::move(socket), nextId++);
             Accept();
@@ -235,6 +250,7 @@ private:
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> retryTimer;
+    RepeatLimiter acceptFailures{std::chrono::seconds(10)};
     std::vector<std::thread> threads;
     size_t nextContext = 0;
     uint64_t nextId = 1;

@@ -26,7 +26,8 @@ struct ServerSettings {
     // Empty: the TCP peer is the client. Only name a header that your own proxy sets.
     std::string clientAddressHeader;
     std::chrono::milliseconds handshakeTimeout{10000};
-    // No byte from a client for this long closes it. The server pings at half of it; a phone whose app
+    // No byte from a client for this long closes it. The server pings at half of it and drops a client
+    // that stays silent for the other half after the ping, never one it has not pinged; a phone whose app
     // is in the background answers nothing, so this is how long its seat survives.
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds shutdownGrace{3000};  // how long Stop waits for closing handshakes

@@ -128,6 +128,9 @@ public:
     };
 
     bool InTurn() const { return depth > 0; }
+    // When the sweep last ran: the thread was awake then, so bytes that reached a waiting socket before it
+    // were read at once; what a socket holds now came after it, or the thread was held up since.
+    Clock::time_point LastSweep() const { return lastSweep; }
     void MarkDirty(std::shared_ptr<WebSocketSession> session) { dirty.push_back(std::move(session)); }
     std::span<char> ReadBuffer() { return readBuffer; }
 
@@ -173,6 +176,7 @@ private:
     std::vector<std::shared_ptr<WebSocketSession>> flushing;
     std::vector<std::weak_ptr<WebSocketSession>> sessions;
     size_t sweepCursor = 0;  // where the next slice starts
+    Clock::time_point lastSweep;
     std::optional<Timer> timer;
     Clock::duration sweepPeriod = std::chrono::seconds(1);
     bool sweeping = false;
@@ -195,25 +199,28 @@ CloseCause CauseOfFrameError(uint16_t code) {
 
 class WebSocketSession : public Peer, public Closable, public std::enable_shared_from_this<WebSocketSession> {
 public:
-    WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
-                     std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId, std::string remoteAddress,
-                     std::string clientAddressKey, bool isOverLimit)
-        : shared(std::move(sharedState)),
-          thread(asio::use_service<SessionThread>(stream.get_executor().context())),
-          socket(stream.get_executor()),
-          handshake(std::in_place, std::move(stream)),
-          slot(std::move(connectionSlot)),
-          id(connectionId),
-          remote(std::move(remoteAddress)),
-          addressKey(std::move(clientAddressKey)),
-          overLimit(isOverLimit),
-          reader(this->shared->settings.maxFrameBytes),
-          tokens(this->shared->settings.messageBurst),
-          lastRefill(Clock::now()) {}
+  WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
+                   std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId,
+                   std::string remoteAddress, std::string clientAddressKey, bool isOverLimit,
+                   std::string bytesAfterRequest)
+      : shared(std::move(sharedState)),
+        thread(asio::use_service<SessionThread>(stream.get_executor().context())),
+        socket(stream.get_executor()),
+        handshake(std::in_place, std::move(stream)),
+        slot(std::move(connectionSlot)),
+        id(connectionId),
+        remote(std::move(remoteAddress)),
+        addressKey(std::move(clientAddressKey)),
+        overLimit(isOverLimit),
+        early(std::move(bytesAfterRequest)),
+        reader(this->shared->settings.maxFrameBytes),
+        tokens(this->shared->settings.messageBurst),
+        lastRefill(Clock::now()),
+        drainedAt(lastRefill) {}
 
-    ~WebSocketSession() override {
-        if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
-        shared->Unregister(id);
+  ~WebSocketSession() override {
+      if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
+      shared->Unregister(id);
     }
 
     // Answers the upgrade (Beast checks the request and writes the 101), then frames on the bare socket.
@@ -256,8 +263,10 @@ public:
 
     bool Ended() const { return ended; }
 
-    // The sweep: a ping when the client has been quiet for half the idle timeout, the end after all of it;
-    // a closing handshake gets the handshake timeout.
+    // The sweep: a ping when the client has been quiet for half the idle timeout, the end when it stays
+    // silent for the other half after the ping. Never the end without a ping first: after a pause of the
+    // server longer than the idle timeout every client looks quiet, and each gets its ping and its time to
+    // answer. A closing handshake gets the handshake timeout.
     void Tick(Clock::time_point now) {
         if (ended) return;
         const ServerSettings& s = shared->settings;
@@ -265,10 +274,13 @@ public:
             if (now >= closeDeadline) End(beast::error::timeout, "close");
             return;
         }
-        const auto quiet = now - lastHeard;
-        if (quiet >= s.idleTimeout) return End(beast::error::timeout, "read");
-        if (quiet >= s.idleTimeout / 2 && !pingSent) {
+        if (pingSent) {
+            if (now - pingSentAt >= s.idleTimeout / 2) End(beast::error::timeout, "read");
+            return;
+        }
+        if (now - lastHeard >= s.idleTimeout / 2) {
             pingSent = true;
+            pingSentAt = now;
             QueueControl(Opcode::Ping, {});
         }
     }
@@ -322,6 +334,7 @@ private:
         socket.non_blocking(true, ignored);
         accepted = true;
         lastHeard = Clock::now();
+        drainedAt = lastHeard;
         shared->metrics.sessions.fetch_add(1, std::memory_order_relaxed);
         thread.Add(shared_from_this(), SweepPeriodOf(shared->settings));
         WaitReadable();
@@ -332,6 +345,12 @@ private:
             return Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         }
         spdlog::debug("connection {} ({}) opened a session", id, remote);
+        if (!early.empty()) {
+            // What the client sent right behind its request (it need not wait for the 101): its first frames.
+            SessionThread::Turn turn(thread);
+            std::string first = std::move(early);
+            Consume(first.data(), first.size());
+        }
     }
 
     void WaitReadable() {
@@ -347,21 +366,26 @@ private:
         if (ec) return End(ec, "read");
         SessionThread::Turn turn(thread);
         std::span<char> buffer = thread.ReadBuffer();
+        const Clock::time_point now = Clock::now();
+        RefillTokens(now);
         for (int round = 0;; ++round) {
             const size_t n = socket.read_some(asio::buffer(buffer.data(), buffer.size()), ec);
             if (ec == asio::error::would_block) break;
             if (ec) return End(ec, "read");
-            lastHeard = Clock::now();
+            lastHeard = now;
             pingSent = false;
             if (!closing) Consume(buffer.data(), n);  // a closing connection only waits for the end
             if (ended) return;
             if (n < buffer.size()) break;
             if (round == 3) {
                 // A client that keeps the buffer full waits for the other connections of this thread.
+                waited = false;
                 asio::post(socket.get_executor(), [self = shared_from_this()] { self->OnReadable({}); });
                 return;
             }
         }
+        drainedAt = now;
+        waited = true;
         WaitReadable();
     }
 
@@ -445,13 +469,30 @@ private:
         return CloseCause::Error;
     }
 
-    // A token bucket: messageBurst at once, maxMessagesPerSecond on average.
-    bool TakeToken() {
+    // A token bucket, messageBurst at once and maxMessagesPerSecond on average, counted by when messages
+    // arrived, not when the server got to them: after the server was held up (an overloaded host, a
+    // paused process) it reads at once what a client sent at its usual pace meanwhile, and that must not
+    // look like a flood. What a read finds arrived after `from`, the last moment the server is known to
+    // have been reading this socket; up to then the bucket holds at most a burst, and over the time the
+    // bytes can have been arriving it fills at the rate without that cap. A server that is not held up
+    // reads a socket within a sweep slice of the arrival, so the window, and what it adds, stays small.
+    void RefillTokens(Clock::time_point now) {
         const ServerSettings& s = shared->settings;
-        Clock::time_point now = Clock::now();
-        tokens = std::min(s.messageBurst,
-                          tokens + std::chrono::duration<double>(now - lastRefill).count() * s.maxMessagesPerSecond);
-        lastRefill = now;
+        auto fill = [&](Clock::duration elapsed) {
+            return std::chrono::duration<double>(elapsed).count() * s.maxMessagesPerSecond;
+        };
+        const Clock::time_point from = waited ? std::max(drainedAt, thread.LastSweep()) : drainedAt;
+        if (from > lastRefill) {
+            tokens = std::min(s.messageBurst, tokens + fill(from - lastRefill));
+            lastRefill = from;
+        }
+        if (now > lastRefill) {
+            tokens += fill(now - lastRefill);
+            lastRefill = now;
+        }
+    }
+
+    bool TakeToken() {
         if (tokens < 1) return false;
         tokens -= 1;
         return true;
@@ -536,9 +577,10 @@ private:
         });
     }
 
-    // Closes with a code the client can read; the seat is given up at once. The close frame follows what
-    // is already being written; the connection ends when the client closes its side, or after the
-    // handshake timeout.
+    // Closes with a code the client can read; the seat is given up at once. The close frame follows the
+    // replies already queued (at most --max-send-queue-bytes, and the client has the handshake timeout to
+    // read them), except when the queue itself is the trouble; the connection ends when the client closes
+    // its side, or after the handshake timeout.
     void Close(uint16_t code, const std::string& reason, CloseCause cause) {
         if (closing || ended) return;
         closing = true;
@@ -550,7 +592,7 @@ private:
         }
         // At shutdown everyone is closed: telling a player that the other left would hand it a win.
         LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
-        DropQueued();
+        if (cause == CloseCause::SlowReader) DropQueued();
         closeDeadline = Clock::now() + shared->settings.handshakeTimeout;
         QueueControl(Opcode::Close, frames::ClosePayload(code, reason));
     }
@@ -609,6 +651,7 @@ private:
     const std::string remote;
     const std::string addressKey;
     const bool overLimit;
+    std::string early;  // bytes that came with the upgrade request, until the session reads them
     frames::FrameReader reader;
     Outbox outbox;
     std::deque<Outgoing> queue;
@@ -616,9 +659,12 @@ private:
     size_t queuedBytes = 0;   // of the messages queued, for the slow-reader limit
     double tokens;
     Clock::time_point lastRefill;
+    Clock::time_point drainedAt;  // when a read last found the socket empty
+    bool waited = true;           // the socket was empty and waited for bytes since (not read on in a row)
     Clock::time_point lastHeard;  // the last byte from the client
     Clock::time_point closeDeadline;
     bool pingSent = false;        // a keep-alive ping since the last byte heard
+    Clock::time_point pingSentAt;
     bool accepted = false;
     bool dirty = false;           // waits for the end of the turn to be flushed
     bool waitingWritable = false;
@@ -642,6 +688,7 @@ void SessionThread::Sweep() {
     {
         Turn turn(*this);
         const Clock::time_point now = Clock::now();
+        lastSweep = now;
         if (sweepCursor >= sessions.size()) sweepCursor = 0;
         const size_t slice = (sessions.size() + SweepSlices - 1) / SweepSlices;
         for (size_t looked = 0; looked < slice && sweepCursor < sessions.size(); ++looked) {
@@ -732,8 +779,11 @@ private:
                 key = AddressKeyOf(*client);
                 if (!shared->settings.clientAddressHeader.empty()) label = client->to_string() + " via " + remote;
             }
+            // The parser stops at the request's end: what the buffer holds past it are the client's first
+            // frames.
             auto session = std::make_shared<WebSocketSession>(shared, std::move(stream), std::move(slot), id,
-                                                              std::move(label), std::move(key), overLimit);
+                                                              std::move(label), std::move(key), overLimit,
+                                                              beast::buffers_to_string(buffer.data()));
             session->Accept(parser->release());
             return;
         }

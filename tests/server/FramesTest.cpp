@@ -105,7 +105,8 @@ TEST(FramesTest, EachBrokenRuleFailsWithItsCode) {
         {"a continuation outside a message", More("x", true), 1002},
         {"a new message inside a fragmented one", Text("a", false) + Text("b"), 1002},
         {"a 16-bit length under 126", std::string("\x81\xfe\x00\x05", 4) + "kkkk" + "12345", 1002},
-        {"a 64-bit length under 65536", std::string("\x81\xff\0\0\0\0\0\0\0\x05", 10) + "kkkk" + "12345", 1002},
+        {"a 64-bit length under 65536", std::string("\x81\xff\0\0\0\0\0\0\0\x05", 10) + "kkkk" + "12345",
+         1002},
         {"a message over the limit in one frame", Text(tooLong), 1009},
         {"a message over the limit in fragments",
          Text(std::string(600, 'a'), false) + More(std::string(401, 'b'), true), 1009},
@@ -114,7 +115,7 @@ TEST(FramesTest, EachBrokenRuleFailsWithItsCode) {
         {"fragments that are not UTF-8 together", Text("\xe3\x83", false) + More("A", true), 1007},
         {"a close frame of one byte", ClientFrame(8, true, "\x03"), 1002},
         {"a close code that may not be sent", ClientFrame(8, true, std::string("\x03\xed", 2)), 1002},
-        {"a close reason that is not UTF-8", ClientFrame(8, true, std::string("\x03\xe8\xff", 3)), 1002},
+        {"a close reason that is not UTF-8", ClientFrame(8, true, std::string("\x03\xe8\xff", 3)), 1007},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

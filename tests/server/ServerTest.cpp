@@ -9,6 +9,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <thread>
@@ -159,6 +160,43 @@ TEST_F(ServerTest, ABrokenUpgradeIsAnswered400AndCountedAsTheClientsMistake) {
     EXPECT_EQ(Metric("moonfold_closes_total{cause=\"error\"}"), 0);
     TestSocket fine(port);
     fine.Hello();
+}
+
+// A client need not wait for the 101: frames written right behind the upgrade request are its first
+// messages, read like any other (here a hello, answered with the welcome, then a ping frame).
+TEST_F(ServerTest, FramesSentWithTheUpgradeRequestAreRead) {
+    namespace asio = boost::asio;
+    asio::io_context context;
+    boost::beast::tcp_stream stream(context);
+    stream.expires_after(TestSocket::Patience);
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    const std::string hello = wire::Encode(wire::Request{wire::Hello{"Test-1", 42}});
+    asio::write(
+        stream,
+        asio::buffer(Upgrade("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n") +
+                     ClientFrame(1, true, hello) + ClientFrame(9, true, "early")));
+    std::string answer;
+    const size_t headerEnd = asio::read_until(stream, asio::dynamic_buffer(answer), "\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 101", 0), 0u) << answer;
+    answer.erase(0, headerEnd);
+    // The welcome (a text frame, short enough for a one-byte length), then the pong of the ping frame.
+    auto frame = [&](uint8_t opcode) {
+        while (answer.size() < 2 || answer.size() < 2 + static_cast<uint8_t>(answer[1])) {
+            char chunk[256];
+            const size_t n = stream.read_some(asio::buffer(chunk));
+            answer.append(chunk, n);
+        }
+        EXPECT_EQ(static_cast<uint8_t>(answer[0]), 0x80 | opcode);
+        const size_t length = static_cast<uint8_t>(answer[1]);
+        std::string payload = answer.substr(2, length);
+        answer.erase(0, 2 + length);
+        return payload;
+    };
+    auto welcome = wire::ParseServerMessage(frame(1));
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(std::holds_alternative<wire::Welcome>(*welcome.value));
+    EXPECT_EQ(std::get<wire::Welcome>(*welcome.value).t, 42u);
+    EXPECT_EQ(frame(10), "early");
 }
 
 TEST_F(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
@@ -348,6 +386,53 @@ TEST_F(ServerTest, AFloodIsClosedWith1008) {
     ExpectRelays(bystanders, 1);
 }
 
+// What the server answered before a client broke a limit reaches the client before the close frame.
+TEST_F(ServerTest, RepliesBeforeALimitIsBrokenAreSentBeforeTheClose) {
+    service->Stop();
+    auto s = TestSettings();
+    s.maxMessagesPerSecond = 50;
+    s.messageBurst = 100;
+    Start(s);
+    auto ping = [](uint32_t t) { return ClientFrame(1, true, wire::Encode(wire::Request{wire::Ping{t}})); };
+    const struct {
+        const char* what;
+        size_t pings;  // sent first, in the same write as what breaks the limit
+        std::string breaking;
+        std::string reason;
+    } cases[] = {
+        {"a key over the limit", 3,
+         ClientFrame(1, true,
+                     "{\"op\":\"setProperties\",\"properties\":{\"" + std::string(65, 'k') + "\":1}}"),
+         "key"},
+        {"more messages than the burst", 120, "", "messages a second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSocket client(port);
+        client.Hello();
+        client.Send(wire::CreateRoom{std::nullopt, 2, true, true});
+        client.Expect<wire::Joined>();
+        std::string bytes;
+        for (uint32_t i = 0; i < c.pings; ++i) bytes += ping(i);
+        client.SendRaw(bytes + c.breaking);
+        uint32_t pongs = 0;
+        while (auto text = client.ReadText()) {
+            auto pong = wire::ParseServerMessage(*text);
+            ASSERT_TRUE(pong && std::holds_alternative<wire::Pong>(*pong.value)) << *text;
+            EXPECT_EQ(std::get<wire::Pong>(*pong.value).t, pongs);
+            ++pongs;
+        }
+        EXPECT_EQ(client.Closed().code, wire::CloseCode::PolicyViolation);
+        EXPECT_NE(client.Closed().reason.find(c.reason), std::string::npos) << client.Closed().reason;
+        if (c.breaking.empty()) {
+            EXPECT_GE(pongs, 98u) << "the burst, less the hello and the create";
+            EXPECT_LT(pongs, c.pings);
+        } else {
+            EXPECT_EQ(pongs, c.pings);
+        }
+    }
+}
+
 TEST_F(ServerTest, GuessingRoomNumbersEndsTheConnection) {
     TestSocket guesser(port);
     guesser.Hello();
@@ -502,6 +587,76 @@ TEST(EmbeddedServerTest, AGivenServerAddressIsUsedAsItIs) {
 
 // The program itself: it answers /healthz on the address it was given and ends with 0 on SIGTERM or SIGINT,
 // closing its connections with 1001.
+// moonfold-server in a child process on a free loopback port, for what only a process can do: take a
+// signal, be paused (SIGSTOP) as an overloaded host or a debugger would pause it. The destructor ends it.
+class ServerProcess {
+  public:
+    explicit ServerProcess(const std::vector<std::string>& flags) {
+        {
+            boost::asio::io_context context;
+            boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
+            port = probe.local_endpoint().port();
+        }
+        std::vector<std::string> args{"moonfold-server", "--listen", "127.0.0.1:" + std::to_string(port),
+                                      "--log-level", "warn"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(MOONFOLD_SERVER_PROGRAM, argv.data());
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
+        while (!healthy && pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            try {
+                healthy = HttpGet(port, "/healthz").body == "ok";
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+    ~ServerProcess() {
+        if (pid <= 0 || exited) return;
+        kill(pid, SIGCONT);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Stops the whole process for `pause` (every thread, as SIGSTOP does), then lets it go on.
+    void Pause(std::chrono::milliseconds pause) const {
+        int status = 0;
+        kill(pid, SIGSTOP);
+        waitpid(pid, &status, WUNTRACED);  // returns once it is stopped
+        std::this_thread::sleep_for(pause);
+        kill(pid, SIGCONT);
+    }
+
+    // Sends `signal` and returns the exit status (-1 when it did not exit normally).
+    int SignalAndWait(int signal) {
+        kill(pid, signal);
+        int status = 0;
+        exited = waitpid(pid, &status, 0) == pid;
+        return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int64_t Metric(const std::string& name) const {
+        std::string text = HttpGet(port, "/metrics").body;
+        auto at = text.find("\n" + name + " ");
+        return at == std::string::npos ? -1 : std::stoll(text.substr(at + name.size() + 2));
+    }
+
+    uint16_t port = 0;
+    bool healthy = false;
+
+  private:
+    pid_t pid = -1;
+    bool exited = false;
+};
+
 class ServerProgramTest : public ::testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServerProgramTest, ::testing::Values(SIGTERM, SIGINT),
@@ -510,38 +665,70 @@ INSTANTIATE_TEST_SUITE_P(Signals, ServerProgramTest, ::testing::Values(SIGTERM, 
                          });
 
 TEST_P(ServerProgramTest, ServesUntilTheSignalThenExitsCleanly) {
-    uint16_t port = 0;
-    {
-        boost::asio::io_context context;
-        boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
-        port = probe.local_endpoint().port();
-    }
-    const std::string listen = "127.0.0.1:" + std::to_string(port);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(MOONFOLD_SERVER_PROGRAM, "moonfold-server", "--listen", listen.c_str(), "--log-level", "warn",
-              "--threads", "2", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    bool healthy = false;
-    const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
-    while (!healthy && std::chrono::steady_clock::now() < deadline) {
-        try {
-            healthy = HttpGet(port, "/healthz").body == "ok";
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    EXPECT_TRUE(healthy);
-    TestSocket player(port);
+    ServerProcess server({"--threads", "2"});
+    ASSERT_TRUE(server.healthy);
+    TestSocket player(server.port);
     player.Hello();
-    kill(child, GetParam());
-    EXPECT_EQ(player.WaitForClose().code, wire::CloseCode::GoingAway);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::thread waiter([&] { EXPECT_EQ(player.WaitForClose().code, wire::CloseCode::GoingAway); });
+    EXPECT_EQ(server.SignalAndWait(GetParam()), 0);
+    waiter.join();
+}
+
+// After a pause of the server longer than the idle timeout, clients that kept reading (and so answer the
+// server's ping) keep their seats: a client is dropped only after a ping it left unanswered.
+TEST(ServerStallTest, QuietClientsOutliveAPauseLongerThanTheIdleTimeout) {
+    ServerProcess server({"--idle-timeout", "1"});
+    ASSERT_TRUE(server.healthy);
+    TestSocket a(server.port), b(server.port);
+    a.Hello();
+    b.Hello();
+    a.Send(wire::CreateRoom{"quiet", 3, false, true});
+    a.Expect<wire::Joined>();
+    b.Send(wire::JoinRoom{"quiet"});
+    b.Expect<wire::Joined>();
+    a.Expect<wire::PlayerEntered>();
+    // Both only read (answering pings as every WebSocket library does) until a third player comes in.
+    auto awaitEntry = [](TestSocket& socket) { EXPECT_EQ(socket.Expect<wire::PlayerEntered>().actor, 3); };
+    std::thread readA(awaitEntry, std::ref(a)), readB(awaitEntry, std::ref(b));
+    server.Pause(1300ms);
+    std::this_thread::sleep_for(300ms);  // the sweep has looked at both by now
+    TestSocket c(server.port);
+    c.Hello();
+    c.Send(wire::JoinRoom{"quiet"});
+    c.Expect<wire::Joined>();
+    readA.join();
+    readB.join();
+    for (TestSocket* socket : {&a, &b}) {
+        socket->Send(wire::Ping{5});
+        EXPECT_EQ(socket->Expect<wire::Pong>().t, 5u);
+    }
+    EXPECT_EQ(server.Metric("moonfold_closes_total{cause=\"idle\"}"), 0);
+}
+
+// The message rate counts when messages arrived, not when a held-up server got to them: a client that kept
+// to the rate while the server was paused is not closed, one that flooded it meanwhile is.
+TEST(ServerStallTest, ThePaceOfArrivalsDecidesTheRateLimitAfterAPause) {
+    ServerProcess server({"--max-messages-per-second", "20", "--message-burst", "3"});
+    ASSERT_TRUE(server.healthy);
+    TestSocket steady(server.port), flood(server.port);
+    steady.Hello();
+    flood.Hello();
+    uint32_t sent = 0;
+    std::thread pause([&] { server.Pause(600ms); });
+    // Half the rate, through the pause: about six messages wait for the server, twice the burst.
+    for (; sent < 10; ++sent) {
+        steady.Send(wire::Ping{sent});
+        if (sent == 4) {
+            for (uint32_t i = 0; i < 40; ++i) flood.Send(wire::Ping{i});
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    pause.join();
+    for (uint32_t i = 0; i < sent; ++i) EXPECT_EQ(steady.Expect<wire::Pong>().t, i);
+    auto closed = flood.WaitForClose();
+    EXPECT_EQ(closed.code, wire::CloseCode::PolicyViolation);
+    EXPECT_NE(closed.reason.find("messages a second"), std::string::npos) << closed.reason;
+    EXPECT_EQ(server.Metric("moonfold_closes_total{cause=\"rate\"}"), 1);
 }
 
 // A bad flag ends the program with 2 and one line that names the flag, before it listens anywhere.
