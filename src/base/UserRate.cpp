@@ -68,9 +68,9 @@ void UserRate::CalcRate(int32_t opponentRate, bool isWon) {
     // 3. No lower bound (but never below what 32 bits hold).
     currentRate = static_cast<int32_t>(
         std::clamp<int64_t>(next, std::numeric_limits<int32_t>::min(), int64_t{maxRate}));
-    // 4.
+    // 4. The diagnostic line: band and new rating.
     if (Diagnostics::Enabled()) Diagnostics::Write(table->name + " : " + std::to_string(currentRate));
-    // 5.
+    // 5. The local player's record is saved.
     if (OnSave) OnSave();
 }
 
