@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Utf8.h"
+
 namespace server::frames {
 namespace {
 
@@ -65,44 +67,7 @@ std::string ClosePayload(uint16_t code, std::string_view reason) {
     return payload;
 }
 
-bool IsUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    while (p < end) {
-        if (end - p >= 8) {
-            uint64_t eight;
-            std::memcpy(&eight, p, 8);
-            if ((eight & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-        } else if (c < 0xc2) {
-            return false;  // a continuation byte first, or an overlong two-byte form
-        } else if (c < 0xe0) {
-            if (end - p < 2 || (p[1] & 0xc0) != 0x80) return false;
-            p += 2;
-        } else if (c < 0xf0) {
-            if (end - p < 3) return false;
-            const unsigned char lo = c == 0xe0 ? 0xa0 : 0x80;  // no overlong form
-            const unsigned char hi = c == 0xed ? 0x9f : 0xbf;  // no surrogate
-            if (p[1] < lo || p[1] > hi || (p[2] & 0xc0) != 0x80) return false;
-            p += 3;
-        } else if (c < 0xf5) {
-            if (end - p < 4) return false;
-            const unsigned char lo = c == 0xf0 ? 0x90 : 0x80;  // no overlong form
-            const unsigned char hi = c == 0xf4 ? 0x8f : 0xbf;  // nothing above U+10FFFF
-            if (p[1] < lo || p[1] > hi || (p[2] & 0xc0) != 0x80 || (p[3] & 0xc0) != 0x80) return false;
-            p += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
+bool IsUtf8(std::string_view text) { return Utf8::IsValid(text); }
 
 bool IsValidCloseCode(uint16_t code) {
     if (code >= 1000 && code <= 1003) return true;

@@ -1,6 +1,9 @@
 #include "base/PlayerStats.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "base/Utf8.h"
 
 JsonRecord::Json PlayerStats::ToJson() const {
     JsonRecord::Json json = JsonRecord::Json::object();
@@ -39,4 +42,14 @@ Result<PlayerStats> PlayerStats::FromJson(const JsonRecord::Json& json, const st
 Result<PlayerStats> PlayerStats::FromJsonText(std::string_view text) {
     return JsonRecord::ReadText<PlayerStats>(text,
                                              [](const JsonRecord::Json& json) { return FromJson(json); });
+}
+
+Result<PlayerStats> PlayerStats::FromPublishedJsonText(std::string_view text) {
+    Result<PlayerStats> read = FromJsonText(text);
+    if (!read) return read;
+    PlayerStats stats = std::move(read).Value();
+    stats.userRate.currentRate = std::clamp(stats.userRate.currentRate, UserRate::minRate, UserRate::maxRate);
+    stats.name = std::string(Utf8::FirstCodePoints(stats.name, maxPublishedNameLength));
+    if (stats.iconIndex < 0 || stats.iconIndex >= iconCount) stats.iconIndex = 0;
+    return Result<PlayerStats>::Success(std::move(stats));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 class PlayerStats {
   public:
     static constexpr int32_t maxCount = 999999;
+    // The icon pictures are numbered 0 to iconCount - 1.
+    static constexpr int32_t iconCount = 6;
+    // The longest name, in code points, kept from a record another player published.
+    static constexpr std::size_t maxPublishedNameLength = 32;
 
     // Rated matches started and won; writing stores at most maxCount.
     int32_t battleCount() const { return _battleCount; }
@@ -28,6 +33,11 @@ class PlayerStats {
     static Result<PlayerStats> FromJson(const JsonRecord::Json& json,
                                         const std::string& context = "PlayerStats");
     static Result<PlayerStats> FromJsonText(std::string_view text);
+    // The record another player published in the room ("userData1", "userData2"), read as FromJsonText
+    // reads it and then made safe to show and to rate against: the rating brought within the band table
+    // (UserRate::minRate-maxRate), the name cut to maxPublishedNameLength code points, an icon index
+    // outside the icons replaced by icon 0.
+    static Result<PlayerStats> FromPublishedJsonText(std::string_view text);
 
     std::string name = "ななし";
     std::string comment = "よろしくお願いします";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "base/Diagnostics.h"
@@ -58,19 +57,21 @@ void UserRate::CalcRate(int32_t opponentRate, bool isWon) {
         return;
     }
     // 2. The percentage of the opponent's rating, in 32-bit float and truncated towards zero. The
-    // opponent's rating comes from the other phone: keep the sums inside 32 bits whatever it says.
-    auto share = [opponentRate](int32_t percent) {
-        float product = static_cast<float>(percent) / 100.0f * static_cast<float>(opponentRate);
-        return static_cast<int64_t>(std::clamp(std::trunc(static_cast<double>(product)), -1e12, 1e12));
+    // opponent's rating comes from the other phone: whatever it says counts within 0-maxRate, so a share
+    // is at most 4 % of 99999 and no sum can overflow.
+    const int32_t opponent = std::clamp(opponentRate, 0, maxRate);
+    auto share = [opponent](int32_t percent) {
+        return static_cast<int64_t>(
+            std::trunc(static_cast<float>(percent) / 100.0f * static_cast<float>(opponent)));
     };
-    int64_t next = isWon ? int64_t{currentRate} + table->winBasePoint + share(table->plusPercent)
-                         : int64_t{currentRate} - table->loseBasePoint - share(table->minusPercent);
-    // 3. No lower bound (but never below what 32 bits hold).
-    currentRate = static_cast<int32_t>(
-        std::clamp<int64_t>(next, std::numeric_limits<int32_t>::min(), int64_t{maxRate}));
-    // 4.
+    const int64_t next = isWon ? int64_t{currentRate} + table->winBasePoint + share(table->plusPercent)
+                               : int64_t{currentRate} - table->loseBasePoint - share(table->minusPercent);
+    // 3. At most maxRate, and never below the lowest band: a rating under it would belong to no band, and
+    // no later match could move it again (step 1 would find nothing).
+    currentRate = static_cast<int32_t>(std::clamp<int64_t>(next, minRate, maxRate));
+    // 4. The diagnostic line: band and new rating.
     if (Diagnostics::Enabled()) Diagnostics::Write(table->name + " : " + std::to_string(currentRate));
-    // 5.
+    // 5. The local player's record is saved.
     if (OnSave) OnSave();
 }
 

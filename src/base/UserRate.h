@@ -14,6 +14,8 @@
 class UserRate {
   public:
     static constexpr int32_t maxRate = 99999;
+    // The floor of the lowest band ("10級"): a result never takes a rating below it.
+    static constexpr int32_t minRate = 800;
 
     // Step 5 of CalcRate: saves the local player's record. The saved-data layer sets it; unset, nothing
     // is saved.
@@ -30,7 +32,8 @@ class UserRate {
     int32_t GetCurrentRate() const { return currentRate; }
     bool IsMaxRateTable() const;
 
-    // Applies the result of one rated match against an opponent of the given rating, then saves.
+    // Applies the result of one rated match against an opponent of the given rating, then saves. The
+    // opponent's rating counts within 0-maxRate, and the new rating stays within minRate-maxRate.
     void CalcRate(int32_t opponentRate, bool isWon);
 
     void AddRateDirectly(int32_t toAdd) { currentRate += toAdd; }

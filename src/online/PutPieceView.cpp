@@ -37,7 +37,8 @@ void PutPieceView::OnCreate() {
 void PutPieceView::OnUpdate(float) { ShowMatchButton(); }
 
 void PutPieceView::Open() {
-    // 1-4.
+    // 1-4. A sound; the tray and board afresh with the saved layout on them; the match button usable only
+    // for a complete layout.
     AudioManager::PlayOneShot(Const::SE::PieceMove);
     ResetView();
     LoadPieceLayout();

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/Utf8.h"
+#include "base/Utf8.h"
 
 namespace platform {
 
@@ -130,16 +130,17 @@ int Fonts::Measure(bool bold, int pixelSize, std::string_view utf8) {
     TTF_Font* font = Get(bold, pixelSize);
     if (!font || utf8.empty()) return 0;
     int width = 0, height = 0;
-    TTF_SizeUTF8(font, std::string(utf8).c_str(), &width, &height);
+    TTF_SizeUTF8(font, Utf8::Repaired(utf8).c_str(), &width, &height);
     return width;
 }
 
 SDL_Surface* Fonts::Render(bool bold, int pixelSize, std::string_view utf8, Color color) {
     TTF_Font* font = Get(bold, pixelSize);
     if (!font || utf8.empty()) return nullptr;
-    glyphs_ += CountCodePoints(utf8);
+    glyphs_ += Utf8::CountCodePoints(utf8);
     const SDL_Color c{color.R8(), color.G8(), color.B8(), 255};
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, std::string(utf8).c_str(), c);
+    // SDL_ttf decodes for itself: it is handed only well-formed text, malformed bytes already U+FFFD.
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, Utf8::Repaired(utf8).c_str(), c);
     if (!surface) return nullptr;
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -59,7 +59,7 @@ void GameRecordView::OnCreate() {
 }
 
 void GameRecordView::Open() {
-    // 1.
+    // 1. The opponent's hidden pieces start hidden.
     isVisible = false;
     UpdateToggleLabel();
     // 2-3. The replay board with the twelve layout entries applied, or the reason it cannot be built.
@@ -76,17 +76,17 @@ void GameRecordView::Open() {
         return;
     }
     record.emplace(std::move(opened).Value());
-    // 4-5.
+    // 4-5. Turned so that the player's own pieces are at the bottom, then drawn.
     SetGameView(record->myType());
     UpdateView();
-    // 6.
+    // 6. Both players' names.
     SetLabel(myNameLabel, DataManager::I ? DataManager::I->playerStats.name : std::string());
     SetLabel(opponentNameLabel, gameLog->opponentStats.name);
     // 7. Both clocks from the first entry.
     const float start = gameLog->logs.front().remainingTime;
     SetTimerLabel(start, Side::MINE);
     SetTimerLabel(start, Side::OPPONENT);
-    // 8.
+    // 8. The move numbers either side of the position shown.
     UpdateHandLabels();
 }
 

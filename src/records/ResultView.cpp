@@ -17,7 +17,7 @@ std::string ResultCell::RateLabelText(const UserRate& rate) {
 }
 
 void ResultCell::Initialize(const GameLog& log) {
-    // 1.
+    // 1. The row's button opens this game's replay.
     if (toRecordButton) {
         if (clickHandler) toRecordButton->onClick.Remove(clickHandler);
         clickHandler = toRecordButton->onClick.Add([log] {
@@ -26,7 +26,7 @@ void ResultCell::Initialize(const GameLog& log) {
             ViewManager::ChangeView(Const::View::GameRecord);
         });
     }
-    // 2-5.
+    // 2-5. The opponent as the game began (icon, name, band and rating) and how it ended.
     if (userIcon && DataManagerComponent::I) userIcon->SetIcon(DataManagerComponent::I->GetIcon(log.opponentStats.iconIndex));
     if (winImage) winImage->SetPicture(log.isWin ? winSprite : loseSprite);
     if (nameLabel) nameLabel->SetText(log.opponentStats.name);
@@ -40,10 +40,10 @@ void ResultView::OnCreate() {
 }
 
 void ResultView::Open() {
-    // 1-2.
+    // 1-2. A sound, and the list back at its top.
     AudioManager::PlayOneShot(Const::SE::PieceMove);
     if (scrollbar) scrollbar->SetValue(0);
-    // 3.
+    // 3. The saved games: without any, the list stays empty.
     const auto logs = MatchResult::Logs();
     if (logs.empty() || !parent || !resultCellTemplate) return;
     // 4. Newest first.

@@ -70,4 +70,51 @@ TEST(PlayerStatsJson, BadTextIsAnErrorNamingTheProblem) {
     }
 }
 
+TEST(PlayerStatsJson, APublishedRecordIsMadeSafeToShowAndRateAgainst) {
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "あ";
+    std::string thirtyTwo;
+    for (int i = 0; i < 32; ++i) thirtyTwo += "あ";
+    struct Case {
+        std::string text;
+        int32_t rate;
+        int32_t icon;
+        std::string name;
+    };
+    const Case cases[] = {
+        {R"({"name":"太郎","iconIndex":5,"userRate":{"currentRate":1234}})", 1234, 5, "太郎"},
+        {R"({"userRate":{"currentRate":2147483647}})", 99999, 0, "ななし"},
+        {R"({"userRate":{"currentRate":100000}})", 99999, 0, "ななし"},
+        {R"({"userRate":{"currentRate":-2147483648}})", 800, 0, "ななし"},
+        {R"({"userRate":{"currentRate":799}})", 800, 0, "ななし"},
+        {R"({"iconIndex":6})", 800, 0, "ななし"},
+        {R"({"iconIndex":-1})", 800, 0, "ななし"},
+        {R"({"iconIndex":2147483647})", 800, 0, "ななし"},
+        {R"({"name":")" + forty + R"("})", 800, 0, thirtyTwo},
+        {R"({"name":")" + thirtyTwo + R"("})", 800, 0, thirtyTwo},
+        {R"({"name":""})", 800, 0, ""},
+    };
+    for (const Case& c : cases) {
+        auto stats = PlayerStats::FromPublishedJsonText(c.text);
+        ASSERT_TRUE(stats) << c.text << ": " << stats.Error();
+        EXPECT_EQ(stats->userRate.currentRate, c.rate) << c.text;
+        EXPECT_EQ(stats->iconIndex, c.icon) << c.text;
+        EXPECT_EQ(stats->name, c.name) << c.text;
+    }
+    // What cannot be read at all is refused as by FromJsonText.
+    for (const char* bad : {"", "[1]", R"({"name":5})", R"({"userRate":{"currentRate":1e30}})"}) {
+        EXPECT_FALSE(PlayerStats::FromPublishedJsonText(bad)) << bad;
+    }
+}
+
+TEST(PlayerStatsJson, ASaneRecordIsReadAsItWasPublished) {
+    const std::string text =
+        R"({"name":"Taro","comment":"hi","iconIndex":3,"_battleCount":10,"_winCount":4,)"
+        R"("maxWinningStreakCount":0,"currentWinningStreakCount":0,"isLastBattleWon":true,)"
+        R"("userRate":{"currentRate":2150}})";
+    auto stats = PlayerStats::FromPublishedJsonText(text);
+    ASSERT_TRUE(stats) << stats.Error();
+    EXPECT_EQ(stats->ToJsonText(), text);
+}
+
 }  // namespace

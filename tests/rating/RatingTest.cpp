@@ -106,7 +106,9 @@ TEST_F(RatingTest, CalcRateMovesTheRatingByBandAndOpponent) {
         {1000, 1, true, 1012},        // 4 % of 1 truncates to 0
         {1000, 99, true, 1015},       // 4 % of 99 = 3.96 truncates to 3
         {99990, 99999, true, 99999},  // never above 99999
-        {1800, -1000, true, 1772},    // a negative opponent rating truncates towards zero: -40
+        {1800, -1000, true, 1812},    // a negative opponent rating counts as 0
+        {1800, 60000, false, 800},    // 1800 - 12 - 1200 = 588: held at the lowest band's floor
+        {2400, 99999, false, 800},    // 10段: 2400 - 12 - 3999 would be negative
     };
     for (const Case& c : cases) {
         UserRate rate;
@@ -141,17 +143,38 @@ TEST_F(RatingTest, CalcRateOutsideEveryBandChangesNothing) {
     EXPECT_EQ(lines, (std::vector<std::string>{"レートが見つかりません", "レートが見つかりません"}));
 }
 
-TEST_F(RatingTest, CalcRateAgainstAnExtremeOpponentStaysWithinRange) {
-    // The opponent's rating arrives from the other phone; nonsense must not overflow.
-    UserRate won;
-    won.CalcRate(INT_MAX, true);
-    EXPECT_EQ(won.currentRate, 99999);
+TEST_F(RatingTest, CalcRateAgainstAnAbsurdOpponentStaysWithinTheBands) {
+    // The opponent's rating arrives from the other phone: whatever it says, the result is a rating of
+    // the band table, neither negative nor overflowed.
+    struct Case {
+        int32_t rate;
+        int32_t opponent;
+        bool won;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {800, INT_MAX, true, 4811},                                  // counted as 99999: 800 + 12 + 3999
+        {99999, INT_MAX, true, 99999}, {1800, INT_MAX, false, 800},  // 1800 - 12 - 1999 would be -211
+        {3000, INT_MAX, false, 800},   {1800, INT_MIN, true, 1812},  // counted as 0
+        {1800, INT_MIN, false, 1788},  {99999, INT_MIN, false, 99987},
+    };
+    for (const Case& c : cases) {
+        UserRate rate;
+        rate.SetRateDirectly(c.rate);
+        rate.CalcRate(c.opponent, c.won);
+        EXPECT_EQ(rate.currentRate, c.expected)
+            << c.rate << " vs " << c.opponent << (c.won ? " won" : " lost");
+    }
+}
 
-    UserRate lost;
-    lost.SetRateDirectly(1800);
-    lost.CalcRate(INT_MAX, false);
-    EXPECT_LT(lost.currentRate, 0);
-    EXPECT_EQ(lost.GetCurrentRateTable().name, "10級");
+TEST_F(RatingTest, ARatingHeldAtTheFloorStillMoves) {
+    // Below 800 no band holds a rating and CalcRate could never change it again.
+    UserRate rate;
+    rate.SetRateDirectly(1800);
+    rate.CalcRate(99999, false);
+    ASSERT_EQ(rate.currentRate, 800);
+    rate.CalcRate(800, true);
+    EXPECT_EQ(rate.currentRate, 844);
 }
 
 TEST_F(RatingTest, CountersStopAtTheirUpperBound) {

@@ -47,6 +47,21 @@ TEST_F(RatedMatchGuardTest, AnAbandonedMatchCountsOnceAsALoss) {
     EXPECT_EQ(data.playerStats.userRate.GetCurrentRate(), 1758);
 }
 
+TEST_F(RatedMatchGuardTest, AnAbsurdOpponentRecordIsReadWithinTheBands) {
+    // The stored opponent is what the other phone published: its rating counts as at most 99999.
+    Store().SetString("Develop-Stats", R"({"userRate":{"currentRate":2400}})");
+    DataManager data;
+    RatedMatchGuard::Begin(R"({"name":"x","iconIndex":99,"userRate":{"currentRate":2147483647}})");
+    EXPECT_EQ(RatedMatchGuard::LastOpponent().userRate.currentRate, 99999);
+    EXPECT_EQ(RatedMatchGuard::LastOpponent().iconIndex, 0);
+
+    EXPECT_TRUE(RatedMatchGuard::SettleAbandonedMatch());
+    EXPECT_EQ(data.playerStats.userRate.GetCurrentRate(), 800);  // 2400 - 12 - 3999, held at the floor
+    auto stored = PlayerStats::FromJsonText(Store().GetString("Develop-Stats"));
+    ASSERT_TRUE(stored) << stored.Error();
+    EXPECT_EQ(stored->userRate.currentRate, 800);
+}
+
 TEST_F(RatedMatchGuardTest, NothingToSettleAfterAFriendMatchOrAShownResult) {
     DataManager data;
     EXPECT_FALSE(RatedMatchGuard::SettleAbandonedMatch());

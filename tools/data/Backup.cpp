@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/Utf8.h"
+
 namespace Backup {
 
 namespace {
@@ -11,15 +13,6 @@ constexpr const char* Format = "moonfold-data";
 constexpr int Version = 1;
 
 }  // namespace
-
-bool IsUtf8(std::string_view text) {
-    try {
-        (void)Json(text).dump();
-        return true;
-    } catch (const Json::exception&) {
-        return false;
-    }
-}
 
 std::string EncodeBase64(std::string_view bytes) {
     std::string out;
@@ -63,13 +56,13 @@ Json Write(const std::vector<Prefs::Entry>& entries) {
     Json values = Json::array();
     for (const auto& entry : entries) {
         Json value = Json::object();
-        value["key"] = IsUtf8(entry.key) ? Json(entry.key) : Json(EncodeBase64(entry.key));
-        if (!IsUtf8(entry.key)) value["keyBase64"] = true;
+        value["key"] = Utf8::IsValid(entry.key) ? Json(entry.key) : Json(EncodeBase64(entry.key));
+        if (!Utf8::IsValid(entry.key)) value["keyBase64"] = true;
         if (const auto* number = std::get_if<std::int64_t>(&entry.value)) {
             value["integer"] = *number;
         } else {
             const auto& text = std::get<std::string>(entry.value);
-            if (IsUtf8(text))
+            if (Utf8::IsValid(text))
                 value["text"] = text;
             else
                 value["base64"] = EncodeBase64(text);
@@ -133,13 +126,13 @@ ReadResult Read(std::string_view text) {
 Json Readable(const std::vector<Prefs::Entry>& entries) {
     Json values = Json::object();
     for (const auto& entry : entries) {
-        const std::string key = IsUtf8(entry.key) ? entry.key : "base64:" + EncodeBase64(entry.key);
+        const std::string key = Utf8::IsValid(entry.key) ? entry.key : "base64:" + EncodeBase64(entry.key);
         if (const auto* number = std::get_if<std::int64_t>(&entry.value)) {
             values[key] = *number;
             continue;
         }
         const auto& text = std::get<std::string>(entry.value);
-        if (!IsUtf8(text)) {
+        if (!Utf8::IsValid(text)) {
             values[key] = Json{{"base64", EncodeBase64(text)}};
             continue;
         }

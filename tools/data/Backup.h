@@ -29,7 +29,6 @@ ReadResult Read(std::string_view text);
 // numbers, non-UTF-8 text as {"base64": …}.
 Json Readable(const std::vector<Prefs::Entry>& entries);
 
-bool IsUtf8(std::string_view text);
 std::string EncodeBase64(std::string_view bytes);
 // False when text is not base64.
 bool DecodeBase64(std::string_view text, std::string& bytes);

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
+#include "base/Utf8.h"
 #include "platform/Fonts.h"
 #include "platform/Node.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
-#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -55,7 +55,7 @@ std::vector<Token> Tokenise(const std::vector<TextRun>& runs) {
         std::size_t i = 0;
         while (i < text.size()) {
             const std::size_t start = i;
-            const char32_t cp = DecodeUtf8(text, i);
+            const char32_t cp = Utf8::Decode(text, i);
             const std::string_view bytes = text.substr(start, i - start);
             if (cp == U'\n') {
                 tokens.push_back({r, {}, true, false});
@@ -127,7 +127,7 @@ Layout LayOut(Fonts& fonts, const std::vector<TextRun>& runs, float scale, float
             continue;
         }
         t.trimmedWidth = measure(t.run, TrimTrailingSpaces(t.text));
-        if (t.trimmedWidth <= maxWidth || CountCodePoints(t.text) < 2) {
+        if (t.trimmedWidth <= maxWidth || Utf8::CountCodePoints(t.text) < 2) {
             fitted.push_back(std::move(t));
             continue;
         }
@@ -135,7 +135,7 @@ Layout LayOut(Fonts& fonts, const std::vector<TextRun>& runs, float scale, float
         bool first = true;
         while (i < t.text.size()) {
             const std::size_t start = i;
-            DecodeUtf8(t.text, i);
+            Utf8::Decode(t.text, i);
             Token piece{t.run, t.text.substr(start, i - start), false, first ? t.breakBefore : true};
             piece.trimmedWidth = measure(piece.run, TrimTrailingSpaces(piece.text));
             fitted.push_back(std::move(piece));

@@ -1,9 +1,9 @@
 #include "platform/widgets/TextInput.h"
 
+#include "base/Utf8.h"
 #include "platform/Node.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
-#include "platform/Utf8.h"
 #include "platform/widgets/Group.h"
 #include "platform/widgets/Text.h"
 
@@ -38,11 +38,11 @@ std::string TextInput::Filtered(std::string_view utf8, std::size_t room) const {
     std::string out;
     std::size_t taken = 0;
     for (std::size_t i = 0; i < utf8.size() && taken < room;) {
-        const char32_t cp = DecodeUtf8(utf8, i);
+        const char32_t cp = Utf8::Decode(utf8, i);
         if (cp < 0x20 || cp == 0x7F)
             continue;  // line breaks, tabs and other controls never enter a one-line field
         if (filter_ && !filter_(cp)) continue;
-        AppendUtf8(out, cp);
+        Utf8::Append(out, cp);
         ++taken;
     }
     return out;
@@ -87,7 +87,7 @@ void TextInput::Blur() {
 
 void TextInput::InsertText(std::string_view utf8) {
     composition_.clear();
-    const std::size_t have = CountCodePoints(text_);
+    const std::size_t have = Utf8::CountCodePoints(text_);
     const std::size_t room =
         maxLength_ > 0 ? (have >= static_cast<std::size_t>(maxLength_) ? 0 : maxLength_ - have) : SIZE_MAX;
     const std::string added = Filtered(utf8, room);
@@ -110,7 +110,7 @@ void TextInput::HandleKey(Input::Key key) {
     switch (key) {
         case Input::Key::Backspace:
             if (!composition_.empty() || text_.empty()) return;  // the IME edits its own composition
-            text_ = std::string(DropLastCodePoint(text_));
+            text_ = std::string(Utf8::DropLastCodePoint(text_));
             Refresh();
             onValueChanged.Invoke(text_);
             return;

@@ -47,7 +47,7 @@ bool RatedMatchGuard::IsPending() {
 
 PlayerStats RatedMatchGuard::LastOpponent() {
     return SavedValue::Read<PlayerStats>(Prefs::Shared(), Const::SaveKeys::LastMatchUser(),
-                                         PlayerStats::FromJsonText)
+                                         PlayerStats::FromPublishedJsonText)
         .value_or(PlayerStats());
 }
 

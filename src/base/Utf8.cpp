@@ -1,0 +1,135 @@
+#include "base/Utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Utf8 {
+
+namespace {
+
+// What a lead byte starts: the number of bytes that follow it and the range of the first of them (the
+// only one whose range depends on the lead: that is where overlong forms, surrogates and values above
+// U+10FFFF are cut off). Every later byte is 0x80-0xBF.
+struct Lead {
+    int follow;  // -1: not a lead byte
+    unsigned char low;
+    unsigned char high;
+};
+
+constexpr Lead LeadOf(unsigned char c) {
+    if (c < 0x80) return {0, 0, 0};
+    if (c < 0xC2) return {-1, 0, 0};  // a continuation byte, or the start of an overlong two-byte form
+    if (c < 0xE0) return {1, 0x80, 0xBF};
+    if (c == 0xE0) return {2, 0xA0, 0xBF};  // below 0xA0: overlong
+    if (c == 0xED) return {2, 0x80, 0x9F};  // above 0x9F: a surrogate
+    if (c < 0xF0) return {2, 0x80, 0xBF};
+    if (c == 0xF0) return {3, 0x90, 0xBF};  // below 0x90: overlong
+    if (c < 0xF4) return {3, 0x80, 0xBF};
+    if (c == 0xF4) return {3, 0x80, 0x8F};  // above 0x8F: beyond U+10FFFF
+    return {-1, 0, 0};                      // 0xF5-0xFF never appear
+}
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+char32_t Decode(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char first = byte(i);
+    const Lead lead = LeadOf(first);
+    if (lead.follow == 0) {
+        ++i;
+        return first;
+    }
+    if (lead.follow < 0) {
+        ++i;
+        return Replacement;
+    }
+    char32_t cp = first & (0x3F >> lead.follow);
+    std::size_t k = i + 1;
+    for (int n = 0; n < lead.follow; ++n, ++k) {
+        const bool fits = k < text.size() &&
+                          (n == 0 ? lead.low <= byte(k) && byte(k) <= lead.high : IsContinuation(byte(k)));
+        if (!fits) {
+            i = k;  // the bytes so far started a well-formed sequence: they go as one U+FFFD
+            return Replacement;
+        }
+        cp = (cp << 6) | (byte(k) & 0x3F);
+    }
+    i = k;
+    return cp;
+}
+
+bool IsValid(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Runs of ASCII eight bytes at a time: most of what the server checks is ASCII.
+        if (text.size() - i >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, text.data() + i, 8);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t start = i;
+        if (Decode(text, i) == Replacement) {
+            // U+FFFD itself is well-formed (EF BF BD); anything else that decodes to it is not.
+            if (i - start != 3 || text.compare(start, 3, "\xEF\xBF\xBD") != 0) return false;
+        }
+    }
+    return true;
+}
+
+void Append(std::string& out, char32_t cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = Replacement;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::size_t CountCodePoints(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) Decode(text, i);
+    return count;
+}
+
+std::string_view DropLastCodePoint(std::string_view text) {
+    // Decoding forwards keeps the answer the same as Decode's reading of the text, malformed bytes included.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        last = i;
+        Decode(text, i);
+    }
+    return text.substr(0, last);
+}
+
+std::string Repaired(std::string_view text) {
+    if (IsValid(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) Append(out, Decode(text, i));
+    return out;
+}
+
+std::string_view FirstCodePoints(std::string_view text, std::size_t maxCodePoints) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < maxCodePoints && i < text.size(); ++n) Decode(text, i);
+    return text.substr(0, i);
+}
+
+}  // namespace Utf8
