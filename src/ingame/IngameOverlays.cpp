@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Animator.h"
 #include "platform/Services.h"
 #include "platform/widgets/Graphic.h"
@@ -23,6 +26,28 @@ using platform::Vec2;
 namespace Colors = Ui::Colors;
 
 namespace IngameOverlays {
+
+void FitEachLine::OnLayout() {
+    auto* text = GetComponent<platform::Text>();
+    if (!text || !GetScene().HasServices()) return;
+    const float width = GetNode().Size().x;
+    if (text->GetText() == measuredText && width == measuredWidth) return;
+    measuredText = text->GetText();
+    measuredWidth = width;
+    text->SetFontSize(fontSize);
+    if (width <= 0) return;
+    float needed = 0;
+    const std::string plain = text->PlainText();
+    for (size_t start = 0; start <= plain.size();) {
+        const size_t end = std::min(plain.find('\n', start), plain.size());
+        needed = std::max(needed, text->MeasureLine(std::string_view(plain).substr(start, end - start)));
+        start = end + 1;
+    }
+    // A little to spare: at another pixel scale the glyphs round to slightly different widths.
+    const float room = width * 0.96f;
+    if (needed > room)
+        text->SetFontSize(std::max(fontSize * 0.5f, std::floor(fontSize * room / needed * 2) / 2));
+}
 
 namespace {
 
@@ -175,10 +200,11 @@ BattleEndAnimationController& BuildEndAnimation(Node& screen) {
 
     Node& seal = content.AddChild("Seal").Place({0.5f, 0.5f}, {0, 0}, {440, 440});
     Picture(seal, "Ingame/Seal");
-    Node& caption = Ui::Stretched(seal, "Text", {50, 50, 60, 60});
+    Node& caption = Ui::Stretched(seal, "Text", {72, 72, 60, 60});
     controller.text = &Bold(caption.AddComponent<platform::Text>("", 80, Color::Hex("#FFF4D6")));
     controller.text->SetLineSpacing(1.05f);
     caption.AddComponent<platform::Outline>(Color{0.25f, 0.05f, 0.02f, 0.8f}, Vec2{3, -3});
+    caption.AddComponent<FitEachLine>(80.f);
 
     // The backdrop darkens, the seal stamps down with its caption, the players slide in, their marks land;
     // then the event hands over to the match screen.

@@ -82,15 +82,15 @@ OverlayStage& Playing(platform::Harness& app, bool rated = true) {
 std::function<void(platform::Harness&)> EndShot(std::function<void(BattleEndAnimationController&)> show) {
     return [show](platform::Harness& app) {
         show(*Playing(app).overlays.endAnimation);
-        app.Advance(1.6f);
+        app.Advance(1.3f);  // the marks have landed
     };
 }
 
+// The result once its gauge stands still (a win over 400 counts 12 + 16 points in 5級).
 std::function<void(platform::Harness&)> ResultShot(bool isWon, bool isFriendMatch) {
     return [isWon, isFriendMatch](platform::Harness& app) {
-        Playing(app, !isFriendMatch)
-            .overlays.result->EnableAndUpdateText(isWon, isFriendMatch, 0, Opponent().userRate.currentRate);
-        app.Advance(2.5f);
+        Playing(app, !isFriendMatch).overlays.result->EnableAndUpdateText(isWon, isFriendMatch, 0, 400);
+        app.Advance(isWon && !isFriendMatch ? 1.2f : 0.6f);
     };
 }
 
