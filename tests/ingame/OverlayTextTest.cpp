@@ -14,7 +14,7 @@ namespace {
 // Runs the test in one device language.
 class InLanguage {
   public:
-    explicit InLanguage(std::string code) : saved(LocalizeData::SystemLanguage) {
+    explicit InLanguage(std::string code) : saved(LocalizeData::SystemLanguage.Get()) {
         LocalizeData::SystemLanguage = [code] { return code; };
     }
     ~InLanguage() { LocalizeData::SystemLanguage = saved; }

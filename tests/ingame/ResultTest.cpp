@@ -172,8 +172,8 @@ TEST(ResultTest, EveryWayOutLeavesTheRoomShowsAnAdvertisementAndChangesTheScreen
             << c.button;
         if (c.screen == Const::View::GameRecord) {
             // The replay opens the game just stored.
-            EXPECT_EQ(GameRecordView::gameLog.ToJsonText(), MatchResult::Logs().back().ToJsonText());
-            EXPECT_TRUE(GameRecordView::gameLog.isWin);
+            EXPECT_EQ(GameRecordView::gameLog->ToJsonText(), MatchResult::Logs().back().ToJsonText());
+            EXPECT_TRUE(GameRecordView::gameLog->isWin);
         }
     }
 }
