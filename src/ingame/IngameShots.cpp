@@ -133,6 +133,13 @@ MOONFOLD_SCREENSHOTS(IngameShots) {
     screenshots::Add({"ingame-result-rated-loss", StageWith({}), ResultShot(false, false)});
     screenshots::Add({"ingame-result-friend", StageWith({}), ResultShot(true, true)});
     screenshots::Add({"ingame-result-meijin", StageWith({.rate = 2990}), ResultShot(true, false)});
+    // A capture's burst and a move's ring, caught while they play.
+    screenshots::Add({"ingame-effects", StageWith({}), [](platform::Harness& app) {
+                          OverlayStage& stage = Playing(app);
+                          app.GetScene().Instantiate(IngameOverlays::HitEffectTemplate(), *stage.cells[5]);
+                          app.GetScene().Instantiate(IngameOverlays::MoveEffectTemplate(), *stage.cells[8]);
+                          app.Advance(0.12f);
+                      }});
     screenshots::Add({"ingame-review", StageWith({.wins = 2}), [](platform::Harness& app) {
                           ResultShot(true, false)(app);
                           app.Advance(0.6f);

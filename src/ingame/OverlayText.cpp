@@ -25,7 +25,7 @@ std::string FormatComposite(std::string_view format, std::initializer_list<Forma
             if (close != std::string_view::npos) {
                 const std::string_view item = format.substr(i + 1, close - i - 1);
                 const std::string_view number = item.substr(0, item.find(':'));
-                const std::string_view spec =
+                const std::string_view style =
                     item.size() > number.size() ? item.substr(number.size() + 1) : "";
                 size_t index = 0;
                 bool valid = !number.empty();
@@ -35,8 +35,8 @@ std::string FormatComposite(std::string_view format, std::initializer_list<Forma
                     else
                         index = index * 10 + static_cast<size_t>(c - '0');
                 }
-                if (valid && index < args.size() && (spec.empty() || spec == "#,0")) {
-                    out += AsText(args[index], spec == "#,0");
+                if (valid && index < args.size() && (style.empty() || style == "#,0")) {
+                    out += AsText(args[index], style == "#,0");
                     i = close + 1;
                     continue;
                 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <tuple>
 
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
@@ -312,18 +311,18 @@ void Rays(Pictures& pictures) {
     constexpr int S = 800;
     Raster r(S, S);
     const Vec2 c{S / 2.f, S / 2.f};
-    // Long faint rays with short brighter ones over them, so that the light fades outwards.
+    // Each ray is a stack of ever shorter wedges, so that the light fades outwards.
     for (int i = 0; i < 16; ++i) {
         const float a = static_cast<float>(i) * std::numbers::pi_v<float> * 2 / 16;
-        for (const auto& [length, w, alpha] :
-             {std::tuple{400.f, 0.06f, 0.14f}, std::tuple{250.f, 0.05f, 0.16f}}) {
+        for (int layer = 0; layer < 5; ++layer) {
+            const float length = 400.f - 60.f * static_cast<float>(layer), w = 0.05f;
             r.FillPolygon({c, c + Vec2{std::cos(a - w), std::sin(a - w)} * length,
                            c + Vec2{std::cos(a + w), std::sin(a + w)} * length},
-                          Color{1, 0.84f, 0.4f, alpha});
+                          Color{1, 0.86f, 0.45f, 0.06f});
         }
     }
-    r.FillCircle(c, 170, Color{1, 0.9f, 0.6f, 0.12f});
-    r.FillCircle(c, 110, Color{1, 0.9f, 0.6f, 0.14f});
+    for (int ring = 0; ring < 4; ++ring)
+        r.FillCircle(c, 180.f - 35.f * static_cast<float>(ring), Color{1, 0.9f, 0.6f, 0.06f});
     AddRaster(pictures, "Ingame/Rays", r);
 }
 
