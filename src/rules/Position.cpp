@@ -328,6 +328,10 @@ bool IsLegal(const Position& position, Move move) {
 }
 
 Outcome Apply(Position& position, History& history, Move move) {
+    // The caller vouches for the move; at least it must lie within the board and the hand.
+    assert(IsCell(move.to) &&
+           (move.IsDrop() ? move.hand >= 0 && move.hand < position.HandSize(position.SideToMove())
+                          : IsCell(move.from) && !position.IsEmpty(move.from)));
     Outcome outcome;
     const int32_t to = move.to;
     if (move.IsDrop()) {
