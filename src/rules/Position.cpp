@@ -255,10 +255,12 @@ void LegalMoves(const Position& position, MoveList& out) {
 namespace {
 // The cell of the n-th lowest set bit of a cell set.
 int32_t NthBit(uint32_t bits, int32_t n) {
+    // Both bytes looked up and one chosen, without a branch: which byte holds it is random in playouts.
     const uint32_t low = bits & 0xffu;
     const int32_t inLow = CountCells(low);
-    if (n < inLow) return nthInByte[low][static_cast<size_t>(n)];
-    return 8 + nthInByte[bits >> 8][static_cast<size_t>(n - inLow)];
+    const int32_t fromLow = nthInByte[low][static_cast<size_t>(n) & 7];
+    const int32_t fromHigh = 8 + nthInByte[bits >> 8][static_cast<size_t>(n - inLow) & 7];
+    return n < inLow ? fromLow : fromHigh;
 }
 
 // n / d for n < 4096 and 1 <= d <= 15 by a multiplication.
@@ -274,6 +276,7 @@ MoveSet::MoveSet(const Position& position) {
     if (position.Ended()) return;
     const size_t slot = Position::HandSlot(position.SideToMove());
     descending_ = slot == 1;
+    ends_.fill(255);
     // Locals, not members, in the loop: the byte stores below could otherwise alias them.
     int32_t pieces = 0, total = 0;
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
@@ -295,8 +298,9 @@ MoveSet::MoveSet(const Position& position) {
 Move MoveSet::Nth(int32_t n) const {
     if (n < steps_) {
         // The piece whose steps hold the n-th: how many pieces' steps end at or before it.
+        // A fixed number of rounds (unused entries end at 255), so the loop does not branch on the count.
         size_t i = 0;
-        for (size_t k = 0; k < static_cast<size_t>(pieces_); ++k) i += ends_[k] <= n;
+        for (size_t k = 0; k < ends_.size(); ++k) i += ends_[k] <= n;
         const int32_t first = i == 0 ? 0 : ends_[i - 1];
         const int32_t count = ends_[i] - first;
         const int32_t within = n - first;
@@ -324,6 +328,10 @@ bool IsLegal(const Position& position, Move move) {
 }
 
 Outcome Apply(Position& position, History& history, Move move) {
+    // The caller vouches for the move; at least it must lie within the board and the hand.
+    assert(IsCell(move.to) &&
+           (move.IsDrop() ? move.hand >= 0 && move.hand < position.HandSize(position.SideToMove())
+                          : IsCell(move.from) && !position.IsEmpty(move.from)));
     Outcome outcome;
     const int32_t to = move.to;
     if (move.IsDrop()) {

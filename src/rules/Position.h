@@ -260,7 +260,8 @@ class MoveSet {
     // Only the first pieces_ entries are written.
     std::array<int8_t, cellCount> from_;
     std::array<uint16_t, cellCount> targets_;
-    std::array<uint8_t, cellCount> ends_;  // steps of the pieces up to and including this one
+    // Steps of the pieces up to and including this one; 255 past the last piece.
+    std::array<uint8_t, cellCount> ends_;
     int32_t pieces_ = 0;
     int32_t steps_ = 0;
     int32_t total_ = 0;

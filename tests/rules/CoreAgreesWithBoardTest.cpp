@@ -123,6 +123,11 @@ void PlayBoth(uint64_t seed, bool shuffling, Coverage& coverage) {
         ASSERT_EQ(boardWinner, core.ending == rules::Ending::KingTaken ? core.winner : Side::NONE) << where;
         ASSERT_EQ(boardRepetition, core.ending == rules::Ending::Repetition) << where;
         ASSERT_EQ(board.logs.size(), history.Size()) << where;
+        // The board's own view as a value is the core's position but for the end, which it does not keep.
+        rules::Position unended = core;
+        unended.ending = rules::Ending::None;
+        unended.winner = Side::NONE;
+        ASSERT_EQ(board.GetPosition(), unended) << where;
 
         coverage.wolfDefences += outcome.step == rules::StepKind::WolfDefence;
         coverage.tellerUnmasks += outcome.step == rules::StepKind::TellerUnmask;
