@@ -28,15 +28,15 @@ class RoomManager : public platform::Component, private net::RoomListener {
 
     static constexpr int32_t RoomDoesNotExist = 32758;  // the join-by-name failure the player is told about
 
-    // ---- Class-level fields, in their order ----
+    // ---- Class-level fields, in their order (each app's own: base::AppField) ----
     static inline base::AppField<RoomManager*> _i{nullptr};
     static inline base::AppField<uint8_t> maxPlayer{2};
-    static inline base::AppField<float> aliveInBackground{
-        30};  // seconds the connection survives while the app is paused
-    static inline base::AppField<float> callbackDelay{
-        0.8f};  // seconds between "connected and ready" and Connect's callback
-    static inline base::AppField<bool> isFriendMatch{
-        false};  // the last create or join was a friend-room action
+    // Seconds the connection survives while the app is paused.
+    static inline base::AppField<float> aliveInBackground{30};
+    // Seconds between "connected and ready" and Connect's callback.
+    static inline base::AppField<float> callbackDelay{0.8f};
+    // The last create or join was a friend-room action.
+    static inline base::AppField<bool> isFriendMatch{false};
     static inline base::AppField<bool> IsConnectedToMaster{false};
     static inline base::AppField<platform::Event<>> OnJoinRoom;
     static inline base::AppField<platform::Event<>> OnEnteredRoom;

@@ -26,6 +26,7 @@
 #include "server/Server.h"
 #include "shell/GUIDebugTool.h"
 #include "shell/ModalManager.h"
+#include "shell/SettingView.h"
 #include "shell/ViewManager.h"
 
 namespace {
@@ -97,10 +98,19 @@ bool IsInside(const std::filesystem::path& file, const std::filesystem::path& fo
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// Sets the player's record and history as matches of earlier runs would have left them.
-void PlayedBefore(Phone& phone, const std::string& name, int32_t rate, int games) {
+// Names the player the way a player does: on the settings screen, saved by its select button.
+void Rename(Phone& phone, const std::string& name) {
+    const std::string setting = AppHarness::Screen("Setting");
+    phone->Tap(AppHarness::Title + std::string("/StatsButton"));
+    phone->Frames(2);
+    phone->Find(setting).GetComponent<SettingView>()->userNameField->SetText("");
+    phone->Type(setting + "/UserNameField", name);
+    phone->Tap(setting + "/SelectButton");
+}
+
+// Sets the player's rating and history as matches of earlier runs would have left them.
+void PlayedBefore(Phone& phone, int32_t rate, int games) {
     phone->Run([&] {
-        DataManager::I->playerStats.name = name;
         DataManager::I->playerStats.userRate.SetRateDirectly(rate);
         DataManager::Save();
         for (int i = 0; i < games; ++i) GameLog::Save(SampleGames::Play(static_cast<uint64_t>(i + 1)));
@@ -130,8 +140,10 @@ TEST(TwoApps, EachKeepsItsOwnPlayerSavedDataAndRoomConnection) {
     Phone a(service.Url()), b(service.Url());
     ASSERT_NE(a->DataFolder(), b->DataFolder());
 
-    PlayedBefore(a, "あかり", 1500, 2);
-    PlayedBefore(b, "Bob", 900, 0);
+    Rename(a, "あかり");
+    Rename(b, "Bob");
+    PlayedBefore(a, 1500, 2);
+    PlayedBefore(b, 900, 0);
     const Record ra = RecordOf(a), rb = RecordOf(b);
     EXPECT_EQ(ra.name, "あかり");
     EXPECT_EQ(ra.rate, 1500);
