@@ -72,7 +72,9 @@ private:
     Event Complete(Opcode opcode, std::string_view payload);
     Event Control(std::string_view payload);
     Event Fail(uint16_t code, std::string_view rule);
-    static size_t HeapBytes(const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() : 0; }
+    static size_t HeapBytes(const std::string& s) {
+        return s.capacity() > std::string().capacity() ? s.capacity() : 0;
+    }
 
     const size_t maxMessage;
     // The frame being read.

@@ -663,7 +663,8 @@ private:
         held.store(now, std::memory_order_relaxed);
         const auto change = static_cast<int64_t>(now) - static_cast<int64_t>(before);
         const int64_t total = shared->metrics.buffered.fetch_add(change, std::memory_order_relaxed) + change;
-        if (change > 0 && total > static_cast<int64_t>(shared->settings.maxBufferedBytes)) shared->ShedBuffers();
+        const auto limit = static_cast<int64_t>(shared->settings.maxBufferedBytes);
+        if (change > 0 && total > limit) shared->ShedBuffers();
     }
 
     // Frees what waits to be written, but not a frame that is partly written.
