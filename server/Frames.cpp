@@ -89,8 +89,9 @@ bool IsWebSocketKey(std::string_view key) {
 Event FrameReader::Next(char* data, size_t size, size_t& offset) {
     if (failed) return failure;
     if (clearMessage) {
-        message.clear();
-        if (message.capacity() > 16 * 1024) message.shrink_to_fit();  // one large message must not pin memory
+        // A finished message keeps no memory: what a connection holds is only what it has not finished (the
+        // server bounds that over all connections). Most messages come whole and never use this buffer.
+        std::string().swap(message);
         clearMessage = false;
     }
     if (clearControl) {

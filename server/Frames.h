@@ -59,11 +59,22 @@ public:
     // The next event from data[offset, size); advances offset past what it used.
     Event Next(char* data, size_t size, size_t& offset);
 
+    // The memory the reader holds for a message or a control frame not yet complete (or kept from one).
+    size_t Held() const { return HeapBytes(message) + HeapBytes(control); }
+    // Frees it, for a connection that reads no more.
+    void Release() {
+        std::string().swap(message);
+        std::string().swap(control);
+    }
+
 private:
     Event Begin(const uint8_t* header, size_t headerBytes);
     Event Complete(Opcode opcode, std::string_view payload);
     Event Control(std::string_view payload);
     Event Fail(uint16_t code, std::string_view rule);
+    static size_t HeapBytes(const std::string& s) {
+        return s.capacity() > std::string().capacity() ? s.capacity() : 0;
+    }
 
     const size_t maxMessage;
     // The frame being read.

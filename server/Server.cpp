@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <algorithm>
 #include <condition_variable>
 #include <system_error>
 #include <fstream>
@@ -45,6 +46,8 @@ const char* CauseName(CloseCause cause) {
         case CloseCause::Idle: return "idle";
         case CloseCause::BadRequest:
             return "bad_request";
+        case CloseCause::Memory:
+            return "memory";
         case CloseCause::Error: return "error";
         case CloseCause::Count: break;
     }
@@ -70,6 +73,47 @@ void Shared::ShutdownAll() {
         }
     }
     for (auto& closable : all) closable->Shutdown();
+}
+
+void Shared::ShedBuffers() {
+    if (shedding.exchange(true, std::memory_order_acquire)) return;  // another thread is at it
+    const Clock::time_point now = Clock::now();
+    if (now - lastShed < std::chrono::milliseconds(10)) {
+        // What the last round closed is still being freed on the sessions' threads.
+        shedding.store(false, std::memory_order_release);
+        return;
+    }
+    lastShed = now;
+    std::vector<std::shared_ptr<Closable>> all;
+    {
+        // A session may end as its last reference goes: only after the lock is let go.
+        std::lock_guard lock(liveMutex);
+        all.reserve(live.size());
+        for (auto& [id, weak] : live) {
+            if (auto closable = weak.lock()) all.push_back(std::move(closable));
+        }
+    }
+    std::vector<std::pair<size_t, Closable*>> holders;
+    size_t total = 0;
+    for (const auto& closable : all) {
+        if (const size_t bytes = closable->Buffered()) {
+            holders.emplace_back(bytes, closable.get());
+            total += bytes;
+        }
+    }
+    std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const size_t limit = settings.maxBufferedBytes;
+    size_t shed = 0;
+    for (const auto& [bytes, holder] : holders) {
+        if (total <= limit) break;
+        holder->Shed();
+        total -= bytes;
+        ++shed;
+    }
+    if (shed > 0) {
+        spdlog::warn("buffers over --max-buffered-bytes {}: closing the {} largest holder(s)", limit, shed);
+    }
+    shedding.store(false, std::memory_order_release);
 }
 
 size_t Shared::LiveCount() {
@@ -106,6 +150,8 @@ std::string Shared::MetricsText() {
            relaxed(metrics.bytesRelayed));
     metric("moonfold_messages_sent_total", "counter", "WebSocket messages written, replies included.",
            relaxed(metrics.messagesSent));
+    metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",
+           relaxed(metrics.buffered));
     out += "# HELP moonfold_closes_total Connections ended, by cause.\n# TYPE moonfold_closes_total counter\n";
     for (size_t i = 0; i < metrics.closes.size(); ++i) {
         out += fmt::format("moonfold_closes_total{{cause=\"{}\"}} {}\n", CauseName(static_cast<CloseCause>(i)),

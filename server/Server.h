@@ -21,6 +21,9 @@ struct ServerSettings {
     double maxMessagesPerSecond = 50;          // sustained, per connection; above it: 1008
     double messageBurst = 100;                 // messages a connection may send at once
     size_t maxSendQueueBytes = 1024 * 1024;    // unsent bytes to one client before it counts as too slow
+    // Unfinished frames and send queues of all sessions together; over it the largest holders are closed
+    // with 1013 until the rest fits.
+    size_t maxBufferedBytes = size_t{256} << 20;
     size_t maxConnections = 10000;
     // Behind a proxy: the request header that carries the client's address (X-Real-IP, X-Forwarded-For).
     // Empty: the TCP peer is the client. Only name a header that your own proxy sets.

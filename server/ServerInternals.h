@@ -33,6 +33,7 @@ enum class CloseCause {
     Full,          // 1013: the connection limit was reached
     Idle,          // no byte within the idle or handshake timeout
     BadRequest,    // an HTTP request or WebSocket upgrade that breaks the rules: the client's mistake
+    Memory,        // 1013: among the largest holders when the server's buffers went over their limit
     Error,         // anything else: a fault of the server
     Count
 };
@@ -48,6 +49,7 @@ struct Metrics {
     std::atomic<uint64_t> messagesRelayed{0};  // messages one client's request sent to other clients
     std::atomic<uint64_t> bytesRelayed{0};
     std::atomic<uint64_t> messagesSent{0};     // everything written to clients, replies included
+    std::atomic<int64_t> buffered{0};          // bytes of unfinished frames and send queues, all sessions
     std::array<std::atomic<uint64_t>, static_cast<size_t>(CloseCause::Count)> closes{};
     void CountClose(CloseCause cause) { closes[static_cast<size_t>(cause)].fetch_add(1, std::memory_order_relaxed); }
 };
@@ -57,6 +59,9 @@ class Closable {
 public:
     virtual ~Closable() = default;
     virtual void Shutdown() = 0;  // from any thread
+    // What it counts in Metrics::buffered, and closing it to free that (from any thread).
+    virtual size_t Buffered() const { return 0; }
+    virtual void Shed() {}
 };
 
 // The state every connection of one server reaches.
@@ -76,6 +81,10 @@ struct Shared {
         return static_cast<int32_t>(static_cast<uint32_t>(ms));
     }
 
+    // The buffers of every session are over --max-buffered-bytes: closes the largest holders until what
+    // is left fits. From any thread; one at a time, and at most once in 10 ms.
+    void ShedBuffers();
+
     void Register(uint64_t id, std::weak_ptr<Closable> closable);
     void Unregister(uint64_t id);
     void ShutdownAll();
@@ -86,6 +95,8 @@ struct Shared {
 private:
     std::mutex liveMutex;
     std::unordered_map<uint64_t, std::weak_ptr<Closable>> live;
+    std::atomic<bool> shedding{false};
+    Clock::time_point lastShed;  // while `shedding` is held
 };
 
 // A connection's socket, bound to the io_context of its thread (no type-erased executor on the hot path).

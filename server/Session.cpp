@@ -199,28 +199,29 @@ CloseCause CauseOfFrameError(uint16_t code) {
 
 class WebSocketSession : public Peer, public Closable, public std::enable_shared_from_this<WebSocketSession> {
 public:
-  WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
-                   std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId,
-                   std::string remoteAddress, std::string clientAddressKey, bool isOverLimit,
-                   std::string bytesAfterRequest)
-      : shared(std::move(sharedState)),
-        thread(asio::use_service<SessionThread>(stream.get_executor().context())),
-        socket(stream.get_executor()),
-        handshake(std::in_place, std::move(stream)),
-        slot(std::move(connectionSlot)),
-        id(connectionId),
-        remote(std::move(remoteAddress)),
-        addressKey(std::move(clientAddressKey)),
-        overLimit(isOverLimit),
-        early(std::move(bytesAfterRequest)),
-        reader(this->shared->settings.maxFrameBytes),
-        tokens(this->shared->settings.messageBurst),
-        lastRefill(Clock::now()),
-        drainedAt(lastRefill) {}
+    WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
+                     std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId, std::string remoteAddress,
+                     std::string clientAddressKey, bool isOverLimit, std::string bytesAfterRequest)
+        : shared(std::move(sharedState)),
+          thread(asio::use_service<SessionThread>(stream.get_executor().context())),
+          socket(stream.get_executor()),
+          handshake(std::in_place, std::move(stream)),
+          slot(std::move(connectionSlot)),
+          id(connectionId),
+          remote(std::move(remoteAddress)),
+          addressKey(std::move(clientAddressKey)),
+          overLimit(isOverLimit),
+          early(std::move(bytesAfterRequest)),
+          reader(this->shared->settings.maxFrameBytes),
+          tokens(this->shared->settings.messageBurst),
+          lastRefill(Clock::now()),
+          drainedAt(lastRefill) {}
 
-  ~WebSocketSession() override {
-      if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
-      shared->Unregister(id);
+    ~WebSocketSession() override {
+        if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
+        shared->metrics.buffered.fetch_sub(static_cast<int64_t>(held.load(std::memory_order_relaxed)),
+                                           std::memory_order_relaxed);
+        shared->Unregister(id);
     }
 
     // Answers the upgrade (Beast checks the request and writes the 101), then frames on the bare socket.
@@ -261,6 +262,21 @@ public:
 
     std::string AddressKey() const override { return addressKey; }
 
+    size_t Buffered() const override {
+        return shed.load(std::memory_order_relaxed) ? 0 : held.load(std::memory_order_relaxed);
+    }
+
+    // One of the largest holders while the server's buffers are over their limit: closed, and what it holds
+    // is freed at once (its queue is not sent).
+    void Shed() override {
+        if (shed.exchange(true, std::memory_order_relaxed)) return;
+        asio::post(socket.get_executor(), [self = shared_from_this()] {
+            SessionThread::Turn turn(self->thread);
+            self->Close(CloseCode::TryAgainLater, "the server holds too much unsent and unfinished data",
+                        CloseCause::Memory);
+        });
+    }
+
     bool Ended() const { return ended; }
 
     // The sweep: a ping when the client has been quiet for half the idle timeout, the end when it stays
@@ -287,6 +303,12 @@ public:
 
     // Writes what is queued, as much as the socket takes at once, in one gathered write per round.
     void Flush() {
+        WriteQueued();
+        Account();
+    }
+
+private:
+    void WriteQueued() {
         dirty = false;
         while (!ended && !waitingWritable && !queue.empty()) {
             std::array<asio::const_buffer, 64> buffers;
@@ -315,7 +337,6 @@ public:
         }
     }
 
-private:
     // A frame waiting to be written: its header, and the payload that may be shared with other clients.
     struct Outgoing {
         SharedText payload;
@@ -350,6 +371,7 @@ private:
             SessionThread::Turn turn(thread);
             std::string first = std::move(early);
             Consume(first.data(), first.size());
+            Account();
         }
     }
 
@@ -379,11 +401,13 @@ private:
             if (n < buffer.size()) break;
             if (round == 3) {
                 // A client that keeps the buffer full waits for the other connections of this thread.
+                Account();
                 waited = false;
                 asio::post(socket.get_executor(), [self = shared_from_this()] { self->OnReadable({}); });
                 return;
             }
         }
+        Account();
         drainedAt = now;
         waited = true;
         WaitReadable();
@@ -518,6 +542,7 @@ private:
         Push(Opcode::Text, text);
         queuedBytes += text->size();
         RequestFlush();
+        if (waitingWritable) Account();  // no flush comes to count it
     }
 
     void QueueControl(Opcode opcode, std::string_view payload) {
@@ -592,9 +617,11 @@ private:
         }
         // At shutdown everyone is closed: telling a player that the other left would hand it a win.
         LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
-        if (cause == CloseCause::SlowReader) DropQueued();
+        if (cause == CloseCause::SlowReader || cause == CloseCause::Memory) DropQueued();
+        reader.Release();  // a closing connection reads no more messages
         closeDeadline = Clock::now() + shared->settings.handshakeTimeout;
         QueueControl(Opcode::Close, frames::ClosePayload(code, reason));
+        Account();
     }
 
     // The connection is over: free the seat and count how it ended, once.
@@ -615,12 +642,29 @@ private:
         LeaveLobby();
         sentOfFront = 0;
         DropQueued();
+        reader.Release();
+        Account();
         boost::system::error_code ignored;
         if (handshake) {
             beast::get_lowest_layer(*handshake).close();
         } else {
             socket.close(ignored);
         }
+    }
+
+    // Publishes what this session holds (unfinished frames, its send queue) in Metrics::buffered, and
+    // sheds the largest holders when all sessions together hold more than --max-buffered-bytes.
+    void Account() {
+        // A queued frame costs its node and its payload's allocation besides the payload itself.
+        constexpr size_t FrameOverhead = sizeof(Outgoing) + 64;
+        const size_t now = ended ? 0 : reader.Held() + queuedBytes + queue.size() * FrameOverhead;
+        const size_t before = held.load(std::memory_order_relaxed);
+        if (now == before) return;
+        held.store(now, std::memory_order_relaxed);
+        const auto change = static_cast<int64_t>(now) - static_cast<int64_t>(before);
+        const int64_t total = shared->metrics.buffered.fetch_add(change, std::memory_order_relaxed) + change;
+        const auto limit = static_cast<int64_t>(shared->settings.maxBufferedBytes);
+        if (change > 0 && total > limit) shared->ShedBuffers();
     }
 
     // Frees what waits to be written, but not a frame that is partly written.
@@ -657,6 +701,8 @@ private:
     std::deque<Outgoing> queue;
     size_t sentOfFront = 0;   // bytes of the first queued frame already written
     size_t queuedBytes = 0;   // of the messages queued, for the slow-reader limit
+    std::atomic<size_t> held{0};    // what Account last counted in Metrics::buffered
+    std::atomic<bool> shed{false};  // chosen to be closed for the buffers' limit
     double tokens;
     Clock::time_point lastRefill;
     Clock::time_point drainedAt;  // when a read last found the socket empty

@@ -82,6 +82,11 @@ int main(int argc, char** argv) {
     app.add_option("--max-send-queue-bytes", s.maxSendQueueBytes,
                    "Unsent bytes to one client before it is closed as too slow (1008)")
         ->capture_default_str();
+    app.add_option("--max-buffered-bytes", s.maxBufferedBytes,
+                   "Bytes of unfinished messages and send queues of all connections together; over it the "
+                   "largest holders are closed with 1013")
+        ->capture_default_str()
+        ->check(CLI::Range(size_t{1} << 20, size_t{1} << 40));
     app.add_option("--max-properties", s.lobby.maxProperties, "Keys in one room's property table")
         ->capture_default_str();
     app.add_option("--max-key-bytes", s.lobby.maxKeyBytes, "Bytes of a property key")->capture_default_str();

@@ -180,6 +180,30 @@ TEST(FramesTest, Utf8IsCheckedStrictly) {
     for (const char* text : invalid) EXPECT_FALSE(server::frames::IsUtf8(text)) << text;
 }
 
+// What the reader holds is what has not arrived whole yet: a split or fragmented message while it is
+// incomplete, nothing once it is read, and nothing after Release.
+TEST(FramesTest, TheReaderHoldsOnlyWhatIsUnfinished) {
+    FrameReader reader(100000);
+    const std::string frame = Text(std::string(30000, 'a'));
+    std::string first = frame.substr(0, 20000);
+    size_t offset = 0;
+    EXPECT_EQ(reader.Next(first.data(), first.size(), offset).kind, Kind::NeedMore);
+    EXPECT_GE(reader.Held(), 20000u - 8);
+    std::string rest = frame.substr(20000) + Text("whole");
+    offset = 0;
+    EXPECT_EQ(reader.Next(rest.data(), rest.size(), offset).payload.size(), 30000u);
+    Event whole = reader.Next(rest.data(), rest.size(), offset);
+    EXPECT_EQ(whole.payload, "whole");
+    EXPECT_EQ(reader.Held(), 0u) << "a finished message keeps no memory";
+
+    std::string fragment = Text(std::string(5000, 'b'), false);
+    offset = 0;
+    EXPECT_EQ(reader.Next(fragment.data(), fragment.size(), offset).kind, Kind::NeedMore);
+    EXPECT_GE(reader.Held(), 5000u);
+    reader.Release();
+    EXPECT_EQ(reader.Held(), 0u);
+}
+
 TEST(FramesTest, AWebSocketKeyIsSixteenBytesOfBase64) {
     const struct {
         const char* key;

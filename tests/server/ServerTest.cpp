@@ -526,6 +526,65 @@ TEST_F(ServerTest, ASlowReaderIsClosedAndItsRoomGoesOn) {
     }
 }
 
+// Unfinished frames and send queues of all connections together stay under --max-buffered-bytes: over it
+// the largest holder is closed with 1013, not the connection whose bytes came last, and the others go on.
+TEST_F(ServerTest, OverTheBufferLimitTheLargestHolderIsClosed) {
+    service->Stop();
+    auto s = TestSettings();
+    s.maxBufferedBytes = 100 * 1024;
+    Start(s);
+    const std::string gauge = "moonfold_buffered_bytes";
+    const std::string memoryCloses = "moonfold_closes_total{cause=\"memory\"}";
+    // A ping request padded to `bytes`, as one frame; its first `held` bytes are sent, the rest later.
+    auto paddedPing = [](uint32_t t, size_t bytes) {
+        std::string text = "{\"op\":\"ping\",\"t\":" + std::to_string(t);
+        text += std::string(bytes - text.size() - 1, ' ') + "}";
+        return ClientFrame(1, true, text);
+    };
+    // Waits until the gauge moves past `from` (each partial frame raises it) or someone was closed for it.
+    auto awaitChange = [&](int64_t from) {
+        const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
+        for (;;) {
+            const int64_t now = Metric(gauge);
+            if (now > from || Metric(memoryCloses) > 0) return now;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << gauge << " stayed at " << now;
+                return now;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+
+    TestSocket big(port);
+    big.Hello();
+    const std::string bigFrame = paddedPing(0, 60000);
+    big.SendRaw(bigFrame.substr(0, 30000));  // holds at least 30 KB, at most 60 KB: under the limit alone
+    int64_t held = awaitChange(0);
+    struct Small {
+        std::unique_ptr<TestSocket> socket;
+        std::string rest;
+    };
+    std::vector<Small> smalls;
+    for (uint32_t i = 1; Metric(memoryCloses) == 0 && i <= 40; ++i) {
+        // 8 KB held each, at most 16 KB: always less than the big one.
+        Small small{std::make_unique<TestSocket>(port), paddedPing(i, 12000)};
+        small.socket->Hello();
+        small.socket->SendRaw(small.rest.substr(0, 8000));
+        small.rest.erase(0, 8000);
+        smalls.push_back(std::move(small));
+        held = awaitChange(held);
+    }
+    ASSERT_EQ(Metric(memoryCloses), 1);
+    auto closed = big.WaitForClose();
+    EXPECT_EQ(closed.code, wire::CloseCode::TryAgainLater) << closed.reason;
+    for (size_t i = 0; i < smalls.size(); ++i) {
+        smalls[i].socket->SendRaw(smalls[i].rest);
+        EXPECT_EQ(smalls[i].socket->Expect<wire::Pong>().t, i + 1);
+    }
+    EXPECT_GE(smalls.size(), 3u) << "the limit needs more than the big holder and one small one";
+    EXPECT_EQ(Metric(memoryCloses), 1);
+}
+
 TEST_F(ServerTest, ConnectionsOverTheLimitAreToldToTryAgainLater) {
     service->Stop();
     auto s = TestSettings();
