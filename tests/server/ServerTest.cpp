@@ -181,7 +181,7 @@ TEST_F(ServerTest, FramesSentWithTheUpgradeRequestAreRead) {
     answer.erase(0, headerEnd);
     // The welcome (a text frame, short enough for a one-byte length), then the pong of the ping frame.
     auto frame = [&](uint8_t opcode) {
-        while (answer.size() < 2 || answer.size() < 2 + static_cast<uint8_t>(answer[1])) {
+        while (answer.size() < 2 || answer.size() < 2u + static_cast<uint8_t>(answer[1])) {
             char chunk[256];
             const size_t n = stream.read_some(asio::buffer(chunk));
             answer.append(chunk, n);
