@@ -111,13 +111,16 @@ class MatchScreenTest : public ::testing::Test {
         Until([&] { return --count <= 0; });
     }
 
-    // Both players start a random match from the title and wait until it runs on both phones.
+    // Both players start a random match from the title and wait until it runs on both phones. The second
+    // starts once the first waits in its room: two random joins at the same moment both find no room and
+    // each makes one of its own.
     void StartRandomMatch() {
         for (Phone* phone : {first.get(), second.get()}) {
             (**phone).Tap(Title + "/RandomMatchButton");
             Frames(2);
             (**phone).Tap(Layout + "/MatchButton");
             Frames(1);
+            ASSERT_TRUE(Until([&] { return phone->InApp<bool>([] { return RoomManager::InRoom(); }); }));
         }
         ASSERT_TRUE(Until([&] { return first->Current() == V::Ingame && second->Current() == V::Ingame; }));
         ASSERT_TRUE(Until([&] { return first->Match().isPlaying() && second->Match().isPlaying(); }));
@@ -227,7 +230,7 @@ bool KingTaken(const GameBoard& board, Cell::PIECE_TYPE side) {
 
 TEST_F(MatchScreenTest, ARandomMatchPlayedByTapsEndsByKingCaptureAlikeOnBothPhones) {
     const int32_t winsFirst = Wins(*first), winsSecond = Wins(*second);
-    StartRandomMatch();
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
     // One phone moves first; the other sees the board turned.
     EXPECT_NE(first->Match().GetMyType(), second->Match().GetMyType());
     Phone& turned = first->Match().GetMyType() == Cell::PIECE_TYPE::OPPONENT ? *first : *second;
@@ -255,7 +258,7 @@ TEST_F(MatchScreenTest, ARandomMatchPlayedByTapsEndsByKingCaptureAlikeOnBothPhon
 }
 
 TEST_F(MatchScreenTest, TheSurrenderButtonEndsTheMatchAsALossHereAndAWinThere) {
-    StartRandomMatch();
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
     std::mt19937 random(3);
     PlayOneStep(random);
     ASSERT_FALSE(HasFatalFailure());
@@ -274,7 +277,7 @@ TEST_F(MatchScreenTest, TheSurrenderButtonEndsTheMatchAsALossHereAndAWinThere) {
 // The second phone's connection goes: it tells its player and loses once he closes the message; the first
 // phone sees the opponent leave and wins.
 TEST_F(MatchScreenTest, TheOpponentLeavingIsAWinAndTheLostConnectionALoss) {
-    StartRandomMatch();
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
     std::mt19937 random(5);
     PlayOneStep(random);
     ASSERT_FALSE(HasFatalFailure());

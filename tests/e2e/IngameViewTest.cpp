@@ -1,0 +1,202 @@
+// The match screen of one app scene against a second controller without a screen, over the in-process
+// channel pair: what the board, the marks, the tints and the hands show, and what taps and drags do. The
+// shared clock moves only when the test moves it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AppHarness.h"
+#include "ScreenTests.h"
+#include "ingame/IngameView.h"
+#include "ingame/LocalChannelPair.h"
+#include "rules/Const.h"
+
+namespace {
+
+using screentests::Played;
+using screentests::Saved;
+
+const std::string Ingame = AppHarness::Screen("Ingame");
+const char* const StartingLayout = "0,0\n1,4\n2,5\n3,3\n4,1\n5,2";
+
+struct QuietOverlays : IIngameOverlays {
+    void InitializeStart(const PlayerStats&) override {}
+    void HideStart(std::function<void()> then) override { then(); }
+    void StopStart() override {}
+    void ResetTurnBanner() override {}
+    void StartTurnBanner(bool) override {}
+    void ShowMySerif(int32_t) override {}
+    void ShowOpponentSerif(int32_t) override {}
+    void ShowEndAnimation(const GameLog&, bool, const std::string&, std::function<void()> done) override {
+        done();
+    }
+    void BlockEndTouches(bool) override {}
+    void HideResult() override {}
+    void ShowResult(bool, bool, int32_t) override {}
+};
+
+// The seed of the match on the screen decides the first hand: with 2 the local player moves first, with 1
+// second.
+class IngameViewTest : public ::testing::TestWithParam<uint64_t> {
+  protected:
+    IngameViewTest()
+        : app(AppHarnessOptions{.savedBefore = [](Prefs& prefs) {
+              Saved({}, Played("はるか", 5))(prefs);
+              prefs.SetString(Const::SaveKeys::PieceLayout(), StartingLayout);
+          }}) {
+        app->Frames(1);
+        view = IngameView::I;
+        mine = std::make_unique<IngameMatch>(pair.First(), *view, *view, GetParam());
+        theirs = std::make_unique<IngameMatch>(pair.Second(), quietScreen, quietOverlays, GetParam() + 1);
+        PlayerStats other = Played("たける", 9);
+        pair.First().SetProperty("userData1", Played("はるか", 5).ToJsonText());
+        pair.First().SetProperty("MINETimer", 120000);
+        pair.First().SetProperty("OPPONENTTimer", 120000);
+        pair.Second().SetProperty("userData2", other.ToJsonText());
+        pair.Deliver();
+        view->match = mine.get();
+        ViewManager::ChangeView(Const::View::Ingame);
+        theirs->Open({{0, 0}, {1, 4}, {2, 5}, {3, 3}, {4, 1}, {5, 2}});
+        pair.Deliver();
+        app->Advance(1.5f);  // the start overlay's wait
+        pair.Deliver();
+    }
+
+    ~IngameViewTest() override { view->match = nullptr; }
+
+    bool MyTurn() const { return mine->IsMyTurn(mine->GetMyType()); }
+    std::string Cell(int32_t cell, const char* part) const {
+        return Ingame + "/Board/Cell" + std::to_string(cell) + "/" + part;
+    }
+    PieceView& ViewOf(int32_t cell) { return *view->pieceViews[static_cast<size_t>(cell)]; }
+    // A step of `side` on the board from `from` that lands on an empty cell.
+    Step EmptyStep(IngameMatch& match) {
+        for (const Step& step : match.Board()->GetLegalSteps(match.GetMyType()))
+            if (match.Board()->GetCellByIndex(step.to).IsEmpty()) return step;
+        ADD_FAILURE() << "no quiet step";
+        return {};
+    }
+    void TheyStep(const Step& step) {
+        ASSERT_FALSE(MyTurn());
+        theirs->HighlightSelectables(step.from);
+        ASSERT_TRUE(theirs->SendMove(step.to));
+        pair.Deliver();
+        app->Frames(2);
+    }
+    void ITap(const Step& step) {
+        app->Tap(Cell(step.from, "Piece"));
+        app->Tap(Cell(step.to, "Highlight"));
+        pair.Deliver();
+        app->Frames(2);
+    }
+    // Brings the match to the local player's turn with the opponent having moved once.
+    Step ToMyTurnAfterTheirs() {
+        if (MyTurn()) ITap(EmptyStep(*mine));
+        const Step theirStep = EmptyStep(*theirs);
+        TheyStep(theirStep);
+        return theirStep;
+    }
+
+    AppHarness app;
+    IngameView* view = nullptr;
+    LocalChannelPair pair;
+    IIngameScreen quietScreen;
+    QuietOverlays quietOverlays;
+    std::unique_ptr<IngameMatch> mine;
+    std::unique_ptr<IngameMatch> theirs;
+};
+
+INSTANTIATE_TEST_SUITE_P(FirstHand, IngameViewTest, ::testing::Values(uint64_t{2}, uint64_t{1}),
+                         [](const ::testing::TestParamInfo<uint64_t>& param) {
+                             return param.param == 2 ? std::string("MovesFirst") : std::string("MovesSecond");
+                         });
+
+// The local player's pieces stand upright face up; the opponent's are backs turned towards him; the board
+// (and each cell, so that the pieces stay upright) is turned for the player who moves second.
+TEST_P(IngameViewTest, OwnPiecesShowTheirFacesAndTheOpponentsAreBacksTurnedTowardsThePlayer) {
+    ASSERT_TRUE(mine->isPlaying());
+    const bool second = mine->GetMyType() == Cell::PIECE_TYPE::OPPONENT;
+    EXPECT_EQ(GetParam() == 1, second);
+    EXPECT_EQ(view->gameBoardObject->Rotation(), second ? 180 : 0);
+    const platform::Picture* back = ViewOf(0).defaultSprite;
+    for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
+        const ::Cell& c = mine->Board()->GetCellByIndex(cell);
+        PieceView& shown = ViewOf(cell);
+        EXPECT_EQ(shown.GetNode().Rotation(), second ? 180 : 0) << cell;
+        EXPECT_EQ(shown.pieceImage->IsEnabled(), !c.IsEmpty()) << cell;
+        if (c.IsEmpty()) continue;
+        const bool own = c.currentType == mine->GetMyType();
+        EXPECT_EQ(shown.pieceImage->GetPicture() == back, !own) << cell;
+        EXPECT_EQ(shown.pieceImage->GetNode().Rotation(), own ? 0 : 180) << cell;
+        EXPECT_EQ(shown.pieceButton->Interactable(), own) << cell;
+    }
+}
+
+// The opponent's last step marks the cell it came from and greys the piece that made it; the local
+// player's own step leaves that mark and his moved piece white.
+TEST_P(IngameViewTest, TheOpponentsLastStepIsMarkedAndItsPieceGreyed) {
+    const Step theirStep = ToMyTurnAfterTheirs();
+    ASSERT_TRUE(MyTurn());
+    for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
+        EXPECT_EQ(app->IsShown(Cell(cell, "LastMoved")), cell == theirStep.from) << cell;
+        EXPECT_EQ(ViewOf(cell).pieceImage->GetColor(),
+                  cell == theirStep.to ? IngameView::LastMovedTint : IngameView::White)
+            << cell;
+    }
+    const Step myStep = EmptyStep(*mine);
+    ITap(myStep);
+    EXPECT_TRUE(app->IsShown(Cell(theirStep.from, "LastMoved")));
+    EXPECT_EQ(ViewOf(myStep.to).pieceImage->GetColor(), IngameView::White);
+    EXPECT_EQ(ViewOf(theirStep.to).pieceImage->GetColor(), IngameView::LastMovedTint);
+}
+
+// A tap on a piece of the local player offers exactly the targets the rules allow; nothing is offered for
+// an opponent's piece or while the opponent is to move.
+TEST_P(IngameViewTest, APieceTapOffersItsTargetsOnlyOnTheOwnTurn) {
+    if (!MyTurn()) {
+        const int32_t own = EmptyStep(*mine).from;
+        app->Tap(Cell(own, "Piece"));
+        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell)
+            EXPECT_FALSE(app->IsShown(Cell(cell, "Highlight"))) << "the opponent is to move";
+        EXPECT_FALSE(app->IsShown(Cell(own, "Selected")));
+        TheyStep(EmptyStep(*theirs));
+    }
+    ASSERT_TRUE(MyTurn());
+    for (int32_t from = 0; from < GameBoard::countCell; ++from) {
+        if (mine->Board()->GetCellByIndex(from).currentType != mine->GetMyType()) continue;
+        app->Tap(Cell(from, "Piece"));
+        std::vector<int32_t> offered;
+        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell)
+            if (app->IsShown(Cell(cell, "Highlight"))) offered.push_back(cell);
+        std::vector<int32_t> legal = mine->Board()->GetLegalSteps(from);
+        std::sort(legal.begin(), legal.end());
+        EXPECT_EQ(offered, legal) << "from " << from;
+        EXPECT_TRUE(app->IsShown(Cell(from, "Selected")));
+    }
+}
+
+// A piece dragged onto an offered cell moves there on both phones; dropped elsewhere it goes back and
+// nothing is sent.
+TEST_P(IngameViewTest, APieceDraggedOntoAnOfferedCellMoves) {
+    if (!MyTurn()) TheyStep(EmptyStep(*theirs));
+    ASSERT_TRUE(MyTurn());
+    const Step step = EmptyStep(*mine);
+    const int32_t turn = mine->Board()->turnCount;
+    // Dropped on the piece's own cell: not a target.
+    app->Drag(Cell(step.from, "Piece"), {0, 40});
+    app->Frames(2);
+    EXPECT_EQ(mine->Board()->turnCount, turn);
+    EXPECT_TRUE(ViewOf(step.from).pieceImage->IsEnabled());
+    const platform::Vec2 by =
+        app->Find(Cell(step.to, "Piece")).CanvasCenter() - app->Find(Cell(step.from, "Piece")).CanvasCenter();
+    app->Drag(Cell(step.from, "Piece"), by);
+    pair.Deliver();
+    app->Frames(2);
+    EXPECT_EQ(mine->Board()->turnCount, turn + 1);
+    EXPECT_EQ(mine->Board()->GetCellByIndex(step.to).currentType, mine->GetMyType());
+    EXPECT_EQ(theirs->Board()->GetCellByIndex(step.to), mine->Board()->GetCellByIndex(step.to));
+    EXPECT_FALSE(app->IsShown(Ingame + "/DragGhost"));
+}
+
+}  // namespace
