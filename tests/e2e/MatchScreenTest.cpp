@@ -114,10 +114,12 @@ class MatchScreenTest : public ::testing::Test {
     // Both players start a random match from the title and wait until it runs on both phones. The second
     // starts once the first waits in its room: two random joins at the same moment both find no room and
     // each makes one of its own.
-    void StartRandomMatch() {
+    void StartRandomMatch(bool fromTitle = true) {
         for (Phone* phone : {first.get(), second.get()}) {
-            (**phone).Tap(Title + "/RandomMatchButton");
-            Frames(2);
+            if (fromTitle) {
+                (**phone).Tap(Title + "/RandomMatchButton");
+                Frames(2);
+            }
             (**phone).Tap(Layout + "/MatchButton");
             Frames(1);
             ASSERT_TRUE(Until([&] { return phone->InApp<bool>([] { return RoomManager::InRoom(); }); }));
@@ -203,12 +205,14 @@ class MatchScreenTest : public ::testing::Test {
         });
     }
 
-    // Every way out of the result leaves the room service.
-    void LeaveToTitle(Phone& phone) {
-        phone->Tap(Result + "/TitleButton");
-        ASSERT_TRUE(Until([&] { return phone.Current() == V::Title; }));
+    // Every way out of the result leaves the room service: the title, another match (the layout screen)
+    // and the replay of the match.
+    void Leave(Phone& phone, const char* button, V to) {
+        phone->Tap(Result + "/" + button);
+        ASSERT_TRUE(Until([&] { return phone.Current() == to; }));
         ASSERT_TRUE(Until([&] { return !phone.InApp<bool>([] { return RoomManager::IsConnected(); }); }));
     }
+    void LeaveToTitle(Phone& phone) { Leave(phone, "TitleButton", V::Title); }
 
     int32_t Wins(Phone& phone) {
         return phone.InApp<int32_t>([] { return DataManager::I->playerStats.winCount(); });
@@ -270,8 +274,34 @@ TEST_F(MatchScreenTest, TheSurrenderButtonEndsTheMatchAsALossHereAndAWinThere) {
     ExpectResults(false);
     ExpectSameMatch();
     EXPECT_EQ(first->Board().turnCount, 1) << "nothing moved after the surrender";
-    LeaveToTitle(*first);
-    LeaveToTitle(*second);
+    Leave(*first, "ReMatchButton", V::PutPiece);
+    Leave(*second, "GameRecordButton", V::GameRecord);
+}
+
+// The same match screen serves the next match: both players go again from the result, and the new match
+// starts afresh.
+TEST_F(MatchScreenTest, AnotherMatchFromTheResultStartsAfresh) {
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
+    std::mt19937 random(11);
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    second->app->Run([&] { second->Match().Surrender(); });
+    ExpectResults(true);
+    Leave(*first, "ReMatchButton", V::PutPiece);
+    Leave(*second, "ReMatchButton", V::PutPiece);
+
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch(false));
+    EXPECT_EQ(first->Board().turnCount, 0);
+    EXPECT_FALSE(first->ResultShown());
+    EXPECT_FALSE(second->ResultShown());
+    EXPECT_EQ(first->Match().Log().Log().size(), 12u) << "the placements of the new match only";
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectSameMatch();
+    first->app->Run([&] { first->Match().Surrender(); });
+    ExpectResults(false);
 }
 
 // The second phone's connection goes: it tells its player and loses once he closes the message; the first
