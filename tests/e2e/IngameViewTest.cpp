@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "AppHarness.h"
 #include "ScreenTests.h"
@@ -91,6 +92,7 @@ class IngameViewTest : public ::testing::TestWithParam<uint64_t> {
         app->Frames(2);
     }
     // Brings the match to the local player's turn with the opponent having moved once.
+    void ToMyTurnHoldingAPiece();
     Step ToMyTurnAfterTheirs() {
         if (MyTurn()) ITap(EmptyStep(*mine));
         const Step theirStep = EmptyStep(*theirs);
@@ -197,6 +199,94 @@ TEST_P(IngameViewTest, APieceDraggedOntoAnOfferedCellMoves) {
     EXPECT_EQ(mine->Board()->GetCellByIndex(step.to).currentType, mine->GetMyType());
     EXPECT_EQ(theirs->Board()->GetCellByIndex(step.to), mine->Board()->GetCellByIndex(step.to));
     EXPECT_FALSE(app->IsShown(Ingame + "/DragGhost"));
+}
+
+// Plays (the local side by taps) until it is the local player's turn with a piece in his hand: each side
+// takes what it can, but never a King.
+void IngameViewTest::ToMyTurnHoldingAPiece() {
+    std::mt19937 random(GetParam());
+    for (int moves = 0; moves < 80 && (mine->Board()->myHands.empty() || !MyTurn()); ++moves) {
+        ASSERT_TRUE(mine->isPlaying()) << "the match ended before the player took a piece";
+        IngameMatch& mover = MyTurn() ? *mine : *theirs;
+        std::vector<Step> steps = mover.Board()->GetLegalSteps(mover.GetMyType());
+        std::shuffle(steps.begin(), steps.end(), random);
+        auto takes = [&](const Step& step) {
+            const ::Cell& target = mover.Board()->GetCellByIndex(step.to);
+            return target.currentType == OtherSide(mover.GetMyType()) &&
+                   target.id != static_cast<int32_t>(Const::Piece::King);
+        };
+        std::stable_partition(steps.begin(), steps.end(), takes);
+        auto quiet = std::find_if(steps.begin(), steps.end(), [&](const Step& step) {
+            return mover.Board()->GetCellByIndex(step.to).id != static_cast<int32_t>(Const::Piece::King);
+        });
+        ASSERT_NE(quiet, steps.end());
+        if (&mover == mine.get()) {
+            ITap(*quiet);
+        } else {
+            TheyStep(*quiet);
+        }
+    }
+    ASSERT_TRUE(MyTurn());
+    ASSERT_FALSE(mine->Board()->myHands.empty());
+}
+
+// A piece taken goes to the local hand row; a tap on it offers every empty cell and a tap on one puts it
+// there, out of the hands on both phones. The opponent's row shows as many backs as he holds.
+TEST_P(IngameViewTest, AHandPieceIsPutOnAnEmptyCellByTaps) {
+    const std::string hands = Ingame + "/MyHands/Viewport/Content/Slot";
+    ASSERT_NO_FATAL_FAILURE(ToMyTurnHoldingAPiece());
+    ASSERT_TRUE(MyTurn());
+    const size_t held = mine->Board()->myHands.size();
+    ASSERT_GT(held, 0u);
+    for (size_t b = 0; b < 4; ++b) EXPECT_EQ(app->IsShown(hands + std::to_string(b)), b < held) << b;
+    const std::string theirHands = Ingame + "/OtherHands/Viewport/Slot";
+    for (size_t b = 0; b < 6; ++b) {
+        EXPECT_EQ(app->IsShown(theirHands + std::to_string(b)), b < mine->Board()->otherHands.size()) << b;
+        if (b < mine->Board()->otherHands.size()) {
+            EXPECT_EQ(app->Find(theirHands + std::to_string(b) + "/Piece")
+                          .GetComponent<platform::Image>()
+                          ->GetPicture(),
+                      ViewOf(0).defaultSprite);
+        }
+    }
+    EXPECT_EQ(app->IsShown(Ingame + "/MyHands/ScrollRight"), held > 4);
+
+    app->Tap(hands + "0/Piece");
+    EXPECT_TRUE(app->IsShown(hands + "0/Selected"));
+    int32_t target = -1;
+    for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
+        const bool empty = mine->Board()->GetCellByIndex(cell).IsEmpty();
+        EXPECT_EQ(app->IsShown(Cell(cell, "Highlight")), empty) << cell;
+        if (empty && target < 0) target = cell;
+    }
+    const int32_t kind = mine->Board()->myHands.front()->id;
+    app->Tap(Cell(target, "Highlight"));
+    pair.Deliver();
+    app->Frames(2);
+    EXPECT_EQ(mine->Board()->myHands.size(), held - 1);
+    EXPECT_EQ(theirs->Board()->otherHands.size(), held - 1);
+    EXPECT_EQ(mine->Board()->GetCellByIndex(target).id, kind);
+    EXPECT_EQ(mine->Board()->GetCellByIndex(target), theirs->Board()->GetCellByIndex(target));
+    EXPECT_EQ(ViewOf(target).pieceImage->GetPicture(), ViewOf(target).pieceSprite[static_cast<size_t>(kind)]);
+}
+
+// A hand piece dragged up onto an empty cell is put there.
+TEST_P(IngameViewTest, AHandPieceDraggedOntoAnEmptyCellIsPut) {
+    ASSERT_NO_FATAL_FAILURE(ToMyTurnHoldingAPiece());
+    const size_t held = mine->Board()->myHands.size();
+    int32_t target = -1;
+    for (int32_t cell = GameBoard::countCell - 1; cell >= 0 && target < 0; --cell)
+        if (mine->Board()->GetCellByIndex(cell).IsEmpty()) target = cell;
+    ASSERT_GE(target, 0);
+    const std::string slot = Ingame + "/MyHands/Viewport/Content/Slot0/Piece";
+    const platform::Vec2 by =
+        app->Find(Cell(target, "Piece")).CanvasCenter() - app->Find(slot).CanvasCenter();
+    app->Drag(slot, by);
+    pair.Deliver();
+    app->Frames(2);
+    EXPECT_EQ(mine->Board()->myHands.size(), held - 1);
+    EXPECT_EQ(mine->Board()->GetCellByIndex(target).currentType, mine->GetMyType());
+    EXPECT_EQ(mine->Board()->GetCellByIndex(target), theirs->Board()->GetCellByIndex(target));
 }
 
 }  // namespace
