@@ -73,19 +73,31 @@ struct PairedMatch {
         view.match = &mine;
     }
 
-    // The side to move thinks for a while (`think`, run frames meanwhile), then steps the first piece that
-    // can go somewhere without taking anything.
-    void Step(IngameMatch& mover, const std::function<void()>& think) {
-        pair.AdvanceClock(17400);
+    // The side to move thinks for a while (`think`, run frames meanwhile), then steps: onto a piece it can
+    // take (never a King) when `takes`, else the first piece that can go somewhere without taking anything.
+    // False when it has no such step.
+    bool Step(IngameMatch& mover, const std::function<void()>& think, bool takes = false,
+              int32_t thinkMs = 17400) {
+        pair.AdvanceClock(thinkMs);
         think();
         const GameBoard& board = *mover.Board();
-        for (const ::Step& step : board.GetLegalSteps(mover.GetMyType())) {
-            if (!board.GetCellByIndex(step.to).IsEmpty()) continue;
-            mover.HighlightSelectables(step.from);
-            mover.SendMove(step.to);
-            break;
-        }
+        const std::vector<::Step> steps = board.GetLegalSteps(mover.GetMyType());
+        auto pick = [&](bool taking) -> const ::Step* {
+            for (const ::Step& step : steps) {
+                const Cell& target = board.GetCellByIndex(step.to);
+                if (target.id == static_cast<int32_t>(Const::Piece::King)) continue;
+                if (target.IsEmpty() != !taking) continue;
+                return &step;
+            }
+            return nullptr;
+        };
+        const ::Step* step = takes ? pick(true) : nullptr;
+        if (!step) step = pick(false);
+        if (!step) return false;
+        mover.HighlightSelectables(step->from);
+        mover.SendMove(step->to);
         pair.Deliver();
+        return true;
     }
 
     LocalChannelPair pair;
@@ -98,8 +110,10 @@ struct PairedMatch {
 // Each shot's match; the one before goes with the next shot (its scene has gone by then).
 std::unique_ptr<PairedMatch> current;
 
-std::function<void(platform::Harness&)> OwnTurnShot(uint64_t seed) {
-    return [seed](platform::Harness& app) {
+// `handPieces`: play on until the local player holds that many pieces (he takes what he can, the
+// opponent only steps), then pick his first hand piece instead of a board piece.
+std::function<void(platform::Harness&)> OwnTurnShot(uint64_t seed, size_t handPieces = 0) {
+    return [seed, handPieces](platform::Harness& app) {
         app.Frames(1);  // the scene has started: the app's own match is in place, and is replaced here
         IngameView& view = *IngameView::I;
         current.reset();
@@ -118,7 +132,21 @@ std::function<void(platform::Harness&)> OwnTurnShot(uint64_t seed) {
             IngameMatch& mover = match.mine.IsMyTurn(match.mine.GetMyType()) ? match.mine : match.theirs;
             match.Step(mover, [&] { app.Advance(0.2f); });
         }
+        for (int moves = 0; moves < 120 && match.mine.isPlaying() &&
+                            (match.mine.Board()->myHands.size() < handPieces ||
+                             !match.mine.IsMyTurn(match.mine.GetMyType()));
+             ++moves) {
+            const bool myTurn = match.mine.IsMyTurn(match.mine.GetMyType());
+            if (!match.Step(
+                    myTurn ? match.mine : match.theirs, [&] { app.Advance(0.05f); }, myTurn, 900))
+                break;
+        }
         app.Advance(1.4f);  // the turn banner has passed
+        if (handPieces > 0) {
+            view.myHands->handPieces.front()->pieceButton->Click();
+            app.Advance(0.3f);
+            return;
+        }
         // The piece with the most targets is picked.
         const GameBoard& board = *match.mine.Board();
         int32_t best = -1;
@@ -139,4 +167,5 @@ MOONFOLD_SCREENSHOTS(MatchScreenShots) {
     // The seeds decide who moves first: with 1 the local player moves second and sees the board turned.
     screenshots::Add({"ingame-own-turn-second-player", App(), OwnTurnShot(1)});
     screenshots::Add({"ingame-own-turn-first-player", App(), OwnTurnShot(2)});
+    screenshots::Add({"ingame-put-from-hand", App(), OwnTurnShot(2, 5)});
 }

@@ -154,11 +154,14 @@ HandView& MakeHand(IngameView& view, Node& root, bool mine, float y, const Pictu
         piece.viewIndex = b;
         piece.isMine = mine;
         piece.pieceSize = 0.8f;
+        piece.selectedSize = 1.1f;
         SetPictures(piece, pictures);
-        Node& selected = Ui::Stretched(slot, "Selected");
+        // The piece and its mark keep a piece's proportions in the wide slot.
+        Node& frame = slot.AddChild("Frame").Place({0.5f, 0.5f}, {0, 0}, mine ? Vec2{96, 104} : Vec2{52, 58});
+        Node& selected = Ui::Stretched(frame, "Selected");
         piece.selectedImage = &Picture(selected, "Mark/Selected");
         selected.SetActive(false);
-        Node& image = Ui::Stretched(slot, "Piece");
+        Node& image = Ui::Stretched(frame, "Piece");
         piece.pieceImage = &image.AddComponent<platform::Image>();
         piece.pieceImage->SetPreserveAspect(true);
         if (mine) {
@@ -176,7 +179,7 @@ HandView& MakeHand(IngameView& view, Node& root, bool mine, float y, const Pictu
         // Hints that the row holds more than it shows.
         for (int side = 0; side < 2; ++side) {
             Node& icon = node.AddChild(side == 0 ? "ScrollLeft" : "ScrollRight")
-                             .Place({side == 0 ? 0.f : 1.f, 0.5f}, {side == 0 ? -20.f : 20.f, 0}, {34, 90});
+                             .Place({side == 0 ? 0.f : 1.f, 0.5f}, {side == 0 ? 2.f : -2.f, 0}, {30, 86});
             Picture(icon, "UI/RoundRect", Colors::Moon);
             Ui::Label(icon, "Glyph", side == 0 ? "‹" : "›", 44, Colors::Ink).GetNode().Stretch();
             icon.SetActive(false);

@@ -12,7 +12,6 @@ using platform::Vec2;
 namespace {
 
 constexpr int32_t WolfKind = 4;
-constexpr float SelectedMarkScale = 1.4f;
 
 }  // namespace
 
@@ -130,7 +129,7 @@ void HandPieceView::UpdateView(const Piece& piece) {
     // 2.
     PieceSizeChange(pieceSize);
     // 3.
-    if (selectedImage) selectedImage->GetNode().Stretch().SetScale(SelectedMarkScale);
+    if (selectedImage) selectedImage->GetNode().Stretch().SetScale(selectedSize);
 }
 
 void HandPieceView::PieceSizeChange(float size) {

@@ -86,6 +86,7 @@ class HandPieceView : public PieceView {
 
     bool isMine = true;
     float pieceSize = 0.8f;
+    float selectedSize = 1.4f;  // scale of the selection mark over the slot
 };
 
 // A hand row: slot b shows hand entry b. The local row scrolls sideways when it holds more pieces than it

@@ -243,7 +243,7 @@ TEST_P(IngameViewTest, AHandPieceIsPutOnAnEmptyCellByTaps) {
     for (size_t b = 0; b < 6; ++b) {
         EXPECT_EQ(app->IsShown(theirHands + std::to_string(b)), b < mine->Board()->otherHands.size()) << b;
         if (b < mine->Board()->otherHands.size()) {
-            EXPECT_EQ(app->Find(theirHands + std::to_string(b) + "/Piece")
+            EXPECT_EQ(app->Find(theirHands + std::to_string(b) + "/Frame/Piece")
                           .GetComponent<platform::Image>()
                           ->GetPicture(),
                       ViewOf(0).defaultSprite);
@@ -251,8 +251,8 @@ TEST_P(IngameViewTest, AHandPieceIsPutOnAnEmptyCellByTaps) {
     }
     EXPECT_EQ(app->IsShown(Ingame + "/MyHands/ScrollRight"), held > 4);
 
-    app->Tap(hands + "0/Piece");
-    EXPECT_TRUE(app->IsShown(hands + "0/Selected"));
+    app->Tap(hands + "0/Frame/Piece");
+    EXPECT_TRUE(app->IsShown(hands + "0/Frame/Selected"));
     int32_t target = -1;
     for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
         const bool empty = mine->Board()->GetCellByIndex(cell).IsEmpty();
@@ -278,7 +278,7 @@ TEST_P(IngameViewTest, AHandPieceDraggedOntoAnEmptyCellIsPut) {
     for (int32_t cell = GameBoard::countCell - 1; cell >= 0 && target < 0; --cell)
         if (mine->Board()->GetCellByIndex(cell).IsEmpty()) target = cell;
     ASSERT_GE(target, 0);
-    const std::string slot = Ingame + "/MyHands/Viewport/Content/Slot0/Piece";
+    const std::string slot = Ingame + "/MyHands/Viewport/Content/Slot0/Frame/Piece";
     const platform::Vec2 by =
         app->Find(Cell(target, "Piece")).CanvasCenter() - app->Find(slot).CanvasCenter();
     app->Drag(slot, by);
