@@ -214,6 +214,39 @@ class MatchScreenTest : public ::testing::Test {
     }
     void LeaveToTitle(Phone& phone) { Leave(phone, "TitleButton", V::Title); }
 
+    // Plays by taps until a King is taken and both phones show their results; true when the first
+    // player won.
+    bool PlayToKingCapture(uint32_t seed) {
+        std::mt19937 random(seed);
+        for (int moves = 0; moves < 200 && !first->Match().ShownResult() && first->Match().isPlaying();
+             ++moves) {
+            PlayOneStep(random);
+            if (HasFatalFailure()) return false;
+            ExpectSameMatch();
+        }
+        EXPECT_TRUE(Until([&] { return first->ResultShown() && second->ResultShown(); }));
+        const Cell::PIECE_TYPE firstSide = first->Match().GetMyType();
+        EXPECT_NE(KingTaken(first->Board(), firstSide), KingTaken(first->Board(), OtherSide(firstSide)))
+            << "the match ended by a King capture";
+        return KingTaken(first->Board(), OtherSide(firstSide));
+    }
+
+    // A side whose King is no longer on the board.
+    static bool KingTaken(const GameBoard& board, Cell::PIECE_TYPE side) {
+        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
+            const Cell& c = board.GetCellByIndex(cell);
+            if (c.currentType == side && c.id == static_cast<int32_t>(Const::Piece::King)) return false;
+        }
+        return true;
+    }
+
+    int32_t Battles(Phone& phone) {
+        return phone.InApp<int32_t>([] { return DataManager::I->playerStats.battleCount(); });
+    }
+    size_t Stored(Phone& phone) {
+        return phone.InApp<size_t>([] { return MatchResult::Logs().size(); });
+    }
+
     int32_t Wins(Phone& phone) {
         return phone.InApp<int32_t>([] { return DataManager::I->playerStats.winCount(); });
     }
@@ -223,17 +256,9 @@ class MatchScreenTest : public ::testing::Test {
     std::unique_ptr<Phone> second;
 };
 
-// A side whose King is no longer on the board.
-bool KingTaken(const GameBoard& board, Cell::PIECE_TYPE side) {
-    for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
-        const Cell& c = board.GetCellByIndex(cell);
-        if (c.currentType == side && c.id == static_cast<int32_t>(Const::Piece::King)) return false;
-    }
-    return true;
-}
-
 TEST_F(MatchScreenTest, ARandomMatchPlayedByTapsEndsByKingCaptureAlikeOnBothPhones) {
     const int32_t winsFirst = Wins(*first), winsSecond = Wins(*second);
+    const int32_t battlesFirst = Battles(*first);
     ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
     // One phone moves first; the other sees the board turned.
     EXPECT_NE(first->Match().GetMyType(), second->Match().GetMyType());
@@ -242,21 +267,13 @@ TEST_F(MatchScreenTest, ARandomMatchPlayedByTapsEndsByKingCaptureAlikeOnBothPhon
     EXPECT_EQ((*first)->PlainLabel(Ingame + "/MyBar/NamePanel/Name"), "あかり");
     EXPECT_EQ((*first)->PlainLabel(Ingame + "/OpponentBar/NamePanel/Name"), "ゆうと");
 
-    std::mt19937 random(7);
-    for (int moves = 0; moves < 200 && !first->Match().ShownResult() && first->Match().isPlaying(); ++moves) {
-        PlayOneStep(random);
-        if (HasFatalFailure()) return;
-        ExpectSameMatch();
-    }
-    ASSERT_TRUE(Until([&] { return first->ResultShown() && second->ResultShown(); }));
-    const Cell::PIECE_TYPE firstSide = first->Match().GetMyType();
-    ASSERT_NE(KingTaken(first->Board(), firstSide), KingTaken(first->Board(), OtherSide(firstSide)))
-        << "the match ended by a King capture";
-    const bool firstWins = KingTaken(first->Board(), OtherSide(firstSide));
+    const bool firstWins = PlayToKingCapture(7);
+    ASSERT_FALSE(HasFatalFailure());
     ExpectSameMatch();
     ExpectResults(firstWins);
     ExpectRecorded(*first, firstWins, winsFirst);
     ExpectRecorded(*second, !firstWins, winsSecond);
+    EXPECT_EQ(Battles(*first), battlesFirst + 1) << "a random match counts as a battle";
     LeaveToTitle(*first);
     LeaveToTitle(*second);
 }
@@ -276,6 +293,43 @@ TEST_F(MatchScreenTest, TheSurrenderButtonEndsTheMatchAsALossHereAndAWinThere) {
     EXPECT_EQ(first->Board().turnCount, 1) << "nothing moved after the surrender";
     Leave(*first, "ReMatchButton", V::PutPiece);
     Leave(*second, "GameRecordButton", V::GameRecord);
+}
+
+// A friend room by its number: the match is played to a King capture, stored in both histories, and
+// neither rated nor counted.
+TEST_F(MatchScreenTest, AFriendMatchByRoomNumberIsStoredButNotRated) {
+    const int32_t winsFirst = Wins(*first), winsSecond = Wins(*second);
+    const int32_t battlesFirst = Battles(*first), battlesSecond = Battles(*second);
+    const size_t storedFirst = Stored(*first), storedSecond = Stored(*second);
+    const std::string friendScreen = AppHarness::Screen("FriendMatchMake");
+    for (Phone* phone : {first.get(), second.get()}) {
+        (**phone).Tap(Title + "/FriendMatchButton");
+        Frames(2);
+        (**phone).Tap(Layout + "/MatchButton");
+        Frames(1);
+        ASSERT_EQ(phone->Current(), V::FriendMatchMake);
+    }
+    (*first)->Tap(friendScreen + "/CreateRoomButton");
+    ASSERT_TRUE(Until([&] { return first->InApp<bool>([] { return RoomManager::InRoom(); }); }));
+    const std::string room = first->InApp<std::string>([] { return RoomManager::CurrentRoom()->name; });
+    (*second)->Type(friendScreen + "/RoomNumberField", room);
+    (*second)->Tap(friendScreen + "/EnterRoomButton");
+    ASSERT_TRUE(Until([&] { return first->Current() == V::Ingame && second->Current() == V::Ingame; }));
+    ASSERT_TRUE(Until([&] { return first->Match().isPlaying() && second->Match().isPlaying(); }));
+
+    const bool firstWins = PlayToKingCapture(13);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectSameMatch();
+    ExpectResults(firstWins);
+    EXPECT_EQ(Wins(*first), winsFirst);
+    EXPECT_EQ(Wins(*second), winsSecond);
+    EXPECT_EQ(Battles(*first), battlesFirst);
+    EXPECT_EQ(Battles(*second), battlesSecond);
+    EXPECT_EQ(Stored(*first), storedFirst + 1);
+    EXPECT_EQ(Stored(*second), storedSecond + 1);
+    EXPECT_NE((*first)->PlainLabel(Result + "/RateLabel").find("フレンドマッチ"), std::string::npos);
+    LeaveToTitle(*first);
+    LeaveToTitle(*second);
 }
 
 // The same match screen serves the next match: both players go again from the result, and the new match
