@@ -92,7 +92,8 @@ class IngameViewTest : public ::testing::TestWithParam<uint64_t> {
         app->Frames(2);
     }
     // Brings the match to the local player's turn with the opponent having moved once.
-    void ToMyTurnHoldingAPiece();
+    void ToMyTurnHolding(size_t count, bool theyTake = true);
+    void ToMyTurnHoldingAPiece() { ToMyTurnHolding(1); }
     Step ToMyTurnAfterTheirs() {
         if (MyTurn()) ITap(EmptyStep(*mine));
         const Step theirStep = EmptyStep(*theirs);
@@ -201,12 +202,12 @@ TEST_P(IngameViewTest, APieceDraggedOntoAnOfferedCellMoves) {
     EXPECT_FALSE(app->IsShown(Ingame + "/DragGhost"));
 }
 
-// Plays (the local side by taps) until it is the local player's turn with a piece in his hand: each side
-// takes what it can, but never a King.
-void IngameViewTest::ToMyTurnHoldingAPiece() {
-    std::mt19937 random(GetParam());
-    for (int moves = 0; moves < 80 && (mine->Board()->myHands.empty() || !MyTurn()); ++moves) {
-        ASSERT_TRUE(mine->isPlaying()) << "the match ended before the player took a piece";
+// Plays (the local side by taps) until it is the local player's turn with `count` pieces in his hand: he
+// takes what he can, the opponent too when `theyTake`, but never a King.
+void IngameViewTest::ToMyTurnHolding(size_t count, bool theyTake) {
+    std::mt19937 random(GetParam() * 11 + count);
+    for (int moves = 0; moves < 160 && (mine->Board()->myHands.size() < count || !MyTurn()); ++moves) {
+        ASSERT_TRUE(mine->isPlaying()) << "the match ended before the player took his pieces";
         IngameMatch& mover = MyTurn() ? *mine : *theirs;
         std::vector<Step> steps = mover.Board()->GetLegalSteps(mover.GetMyType());
         std::shuffle(steps.begin(), steps.end(), random);
@@ -215,7 +216,11 @@ void IngameViewTest::ToMyTurnHoldingAPiece() {
             return target.currentType == OtherSide(mover.GetMyType()) &&
                    target.id != static_cast<int32_t>(Const::Piece::King);
         };
-        std::stable_partition(steps.begin(), steps.end(), takes);
+        if (&mover == mine.get() || theyTake) {
+            std::stable_partition(steps.begin(), steps.end(), takes);
+        } else {
+            std::stable_partition(steps.begin(), steps.end(), [&](const Step& step) { return !takes(step); });
+        }
         auto quiet = std::find_if(steps.begin(), steps.end(), [&](const Step& step) {
             return mover.Board()->GetCellByIndex(step.to).id != static_cast<int32_t>(Const::Piece::King);
         });
@@ -227,7 +232,7 @@ void IngameViewTest::ToMyTurnHoldingAPiece() {
         }
     }
     ASSERT_TRUE(MyTurn());
-    ASSERT_FALSE(mine->Board()->myHands.empty());
+    ASSERT_GE(mine->Board()->myHands.size(), count);
 }
 
 // A piece taken goes to the local hand row; a tap on it offers every empty cell and a tap on one puts it
@@ -287,6 +292,24 @@ TEST_P(IngameViewTest, AHandPieceDraggedOntoAnEmptyCellIsPut) {
     EXPECT_EQ(mine->Board()->myHands.size(), held - 1);
     EXPECT_EQ(mine->Board()->GetCellByIndex(target).currentType, mine->GetMyType());
     EXPECT_EQ(mine->Board()->GetCellByIndex(target), theirs->Board()->GetCellByIndex(target));
+}
+
+// The local hand row hints that it scrolls while it holds more than four pieces, and scrolls sideways to
+// its last one.
+TEST_P(IngameViewTest, TheHandRowHintsThatItScrollsWithMoreThanFourPieces) {
+    const std::string hint = Ingame + "/MyHands/ScrollRight";
+    EXPECT_FALSE(app->IsShown(hint));
+    ASSERT_NO_FATAL_FAILURE(ToMyTurnHolding(5, false));
+    const size_t held = mine->Board()->myHands.size();
+    EXPECT_TRUE(app->IsShown(hint)) << held << " pieces";
+    EXPECT_TRUE(app->IsShown(Ingame + "/MyHands/ScrollLeft"));
+    platform::ScrollView& scroll = *view->myHands->scroll;
+    EXPECT_GT(scroll.ScrollRange().x, 0);
+    app->Drag(Ingame + "/MyHands/Viewport", {-600, 0});
+    app->Advance(1);
+    EXPECT_GT(scroll.HorizontalValue(), 0.5f) << "scrolled towards the last piece";
+    EXPECT_EQ(mine->Board()->turnCount % 2 == 0, mine->GetMyType() == Cell::PIECE_TYPE::MINE)
+        << "a sideways drag puts nothing";
 }
 
 }  // namespace
