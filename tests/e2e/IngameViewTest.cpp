@@ -312,4 +312,40 @@ TEST_P(IngameViewTest, TheHandRowHintsThatItScrollsWithMoreThanFourPieces) {
         << "a sideways drag puts nothing";
 }
 
+// The clock of the side to move counts down on the shared clock: minutes and seconds, then in its last ten
+// seconds (and in the count-down after the main time) a bare number with the count-down animation; the
+// panels of the side to move are lit.
+TEST_P(IngameViewTest, TheMoversClockCountsDownOnTheSharedClock) {
+    if (!MyTurn()) TheyStep(EmptyStep(*theirs));
+    ASSERT_TRUE(MyTurn());
+    EXPECT_EQ(view->myNameImage->GetColor(), view->highlightColor);
+    EXPECT_EQ(view->opponentNameImage->GetColor(), view->unHighlightColor);
+    EXPECT_EQ(view->myTimerLabel->GetColor(), platform::Color::Black());
+    const struct {
+        int32_t elapsedMs;
+        const char* label;
+        const char* state;
+    } cases[] = {
+        {0, "02:00", "Idle"},  {500, "01:59", "Idle"},     {109600, "10", "CountDown"},
+        {119600, "0", "Idle"}, {120500, "9", "CountDown"},
+    };
+    int32_t elapsed = 0;
+    for (const auto& c : cases) {
+        pair.AdvanceClock(c.elapsedMs - elapsed);
+        elapsed = c.elapsedMs;
+        app->Frames(1);
+        EXPECT_EQ(app->PlainLabel(Ingame + "/MyBar/TimerPanel/Timer"), c.label) << c.elapsedMs << " ms";
+        EXPECT_EQ(view->myTimerAnim->CurrentState(), c.state) << c.elapsedMs << " ms";
+        EXPECT_EQ(app->PlainLabel(Ingame + "/OpponentBar/TimerPanel/Timer"), "02:00")
+            << "the waiting clock stays";
+    }
+    // The step passes the turn: the panels change sides, and the waiting side in count-down shows the ten
+    // seconds its next turn starts with.
+    ITap(EmptyStep(*mine));
+    EXPECT_EQ(view->myNameImage->GetColor(), view->unHighlightColor);
+    EXPECT_EQ(view->opponentNameImage->GetColor(), view->highlightColor);
+    EXPECT_EQ(app->PlainLabel(Ingame + "/MyBar/TimerPanel/Timer"), "10");
+    EXPECT_EQ(view->myTimerAnim->CurrentState(), "Idle");
+}
+
 }  // namespace
