@@ -1,6 +1,8 @@
 #include "app/AppScene.h"
 
+#include "app/MatchHost.h"
 #include "app/PlayerScreens.h"
+#include "ingame/IngameScene.h"
 #include "online/MatchingScene.h"
 #include "online/RoomManager.h"
 #include "platform/Services.h"
@@ -49,6 +51,8 @@ void Build(platform::Scene& scene, const Options& options) {
         audio._seAudioSource = &services.GetAudio().Effects();
         audio.SetClips(services.GetAudio());
         audio.playOnLoad = Const::BGM::Title;
+        // Before the room manager: it lets go of the connection first (see MatchHost).
+        managers.AddComponent<MatchHost>();
         managers.AddComponent<RoomManager>();
 
         // 2. Every screen, inside the frame that the margins inset.
@@ -63,6 +67,7 @@ void Build(platform::Scene& scene, const Options& options) {
         BuildPlayerScreens(frame);
         MatchingScene::BuildFriendMatchMake(frame);
         MatchingScene::BuildStartMatching(frame);
+        IngameScene::BuildIngame(frame);
 
         // 3. Dialogs above the screens.
         auto& modals = Ui::Stretched(root, "Modals").AddComponent<ModalManager>();

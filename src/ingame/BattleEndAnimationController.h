@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/PlayerStats.h"
 #include "platform/Animator.h"
 #include "platform/Component.h"
 #include "platform/Pictures.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
-#include "base/PlayerStats.h"
 #include "rules/GameLog.h"
 #include "shell/AnimationRelays.h"
 #include "shell/LocalizeData.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/PlayerStats.h"
 #include "ingame/IngameNetworkManager.h"
 #include "ingame/IngameScreen.h"
-#include "base/PlayerStats.h"
 #include "rules/GameBoard.h"
 #include "rules/GameLog.h"
 #include "rules/IBoardEffects.h"

@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
+#include "base/UserRate.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Node.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
-#include "base/UserRate.h"
 #include "rules/GameLog.h"
 #include "shell/UserIcon.h"
 

@@ -7,12 +7,12 @@
 
 #include "Shots.h"
 #include "app/AppScene.h"
+#include "base/PlayerStats.h"
 #include "ingame/stage/OverlayStage.h"
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/RatedMatchGuard.h"
 #include "records/data/SaveKeys.h"
-#include "base/PlayerStats.h"
 #include "shell/ViewManager.h"
 
 namespace {

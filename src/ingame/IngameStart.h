@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "base/PlayerStats.h"
 #include "platform/Component.h"
 #include "platform/widgets/Text.h"
-#include "base/PlayerStats.h"
 #include "shell/UserIcon.h"
 
 // The start overlay: the two players, their bands and ratings, over the board until the first turn begins.

@@ -13,7 +13,9 @@ using V = Const::View;
 
 namespace {
 
-std::vector<V> Order() { return ViewManager::ViewOrder(); }
+std::vector<V> Order() {
+    return ViewManager::ViewOrder();
+}
 
 TEST(ScreenManagerTest, StartsOnTheTitleWithEveryOtherScreenHidden) {
     AppHarness app;
@@ -80,7 +82,8 @@ TEST(ScreenManagerTest, OneSwitchHidesClosesShowsOpensThenReports) {
     ViewManager::OnChangeView = [&] { events.push_back("changed"); };
     ViewManager::ChangeView(V::Result);
     ViewManager::OnChangeView = nullptr;
-    EXPECT_EQ(events, (std::vector<std::string>{"GameRecord close(hidden)", "Result open(shown)", "changed"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"GameRecord close(hidden)", "Result open(shown)", "changed"}));
 }
 
 TEST(ScreenManagerTest, SwitchingToTheCurrentScreenClosesAndReopensIt) {
@@ -101,7 +104,7 @@ TEST(ScreenManagerTest, SwitchingToTheCurrentScreenClosesAndReopensIt) {
 TEST(ScreenManagerTest, ASwitchToAScreenNoOneCarriesChangesNothing) {
     AppHarness app;
     ViewManager::ChangeView(V::SelectComputer);
-    ViewManager::ChangeView(V::Ingame);
+    ViewManager::ChangeView(V::None);  // every screen of the app carries an identifier of its own
     EXPECT_EQ(app.Views().CurrentView()->viewType(), V::SelectComputer);
     EXPECT_EQ(app.Views().LastView()->viewType(), V::Title);
     EXPECT_EQ(Order(), (std::vector<V>{V::Title, V::SelectComputer}));
@@ -147,12 +150,13 @@ TEST(ScreenManagerTest, BannerFlagsTakeEffectWhenTheMarginsAreAppliedAgain) {
 TEST(LocalizeTextTest, ReplacesItsLabelOnceWhenItStartsUnlessTheKeyHasNoText) {
     for (const char* language : {"ja", "en"}) {
         AppHarness app({.language = language, .moreScreens = [](platform::Node& frame) {
-            platform::Node& labels = frame.AddChild("Labels");
-            labels.AddChild("Known").AddComponent<platform::Text>("built");
-            labels.Find("Known")->AddComponent<LocalizeText>(Const::LocalizeKey::HelpTime);
-            labels.AddChild("Unknown").AddComponent<platform::Text>("built");
-            labels.Find("Unknown")->AddComponent<LocalizeText>(static_cast<Const::LocalizeKey>(46));
-        }});
+                            platform::Node& labels = frame.AddChild("Labels");
+                            labels.AddChild("Known").AddComponent<platform::Text>("built");
+                            labels.Find("Known")->AddComponent<LocalizeText>(Const::LocalizeKey::HelpTime);
+                            labels.AddChild("Unknown").AddComponent<platform::Text>("built");
+                            labels.Find("Unknown")->AddComponent<LocalizeText>(
+                                static_cast<Const::LocalizeKey>(46));
+                        }});
         const bool japanese = std::string(language) == "ja";
         EXPECT_EQ(app->Label("Screens/Frame/Labels/Known"), japanese ? "時間について" : "About Time");
         EXPECT_EQ(app->Label("Screens/Frame/Labels/Unknown"), "built");

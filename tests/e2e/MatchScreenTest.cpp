@@ -1,0 +1,385 @@
+// Two whole app scenes in one process, each with its own data folder, meet through a real room service on
+// an ephemeral loopback port and play matches on their match screens by taps, as two players would. Scene
+// time runs in fixed steps on both; the network runs in real time, so every wait runs frames on both apps,
+// sleeping a little each round, and gives up only after a long while.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "AppHarness.h"
+#include "ScreenTests.h"
+#include "ingame/IngameView.h"
+#include "online/RoomManager.h"
+#include "records/data/DataManager.h"
+#include "records/data/MatchResult.h"
+#include "records/data/RatedMatchGuard.h"
+#include "rules/Const.h"
+#include "server/Server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using screentests::Played;
+using screentests::Saved;
+using V = Const::View;
+
+const std::string Title = AppHarness::Title;
+const std::string Layout = AppHarness::Screen("PutPiece");
+const std::string Ingame = AppHarness::Screen("Ingame");
+const std::string Result = Ingame + "/IngameResult/Panel";
+// Front row Villager, Wolf, Teller; back row Hunter, King, Night.
+const char* const StartingLayout = "0,0\n1,4\n2,5\n3,3\n4,1\n5,2";
+
+// One phone: its app scene and its match screen.
+struct Phone {
+    Phone(const std::string& name, const std::string& serverUrl) {
+        app = std::make_unique<AppHarness>(
+            AppHarnessOptions{.savedBefore =
+                                  [name](Prefs& prefs) {
+                                      Saved({}, Played(name, 5))(prefs);
+                                      prefs.SetString(Const::SaveKeys::PieceLayout(), StartingLayout);
+                                  },
+                              .configure = [serverUrl] { RoomManager::serverUrl = serverUrl; }});
+        app->Run([this] { view = IngameView::I; });
+    }
+
+    platform::Harness& operator*() { return **app; }
+    platform::Harness* operator->() { return &**app; }
+
+    V Current() {
+        V current = V::None;
+        app->Run([&] { current = app->Views().CurrentView()->viewType(); });
+        return current;
+    }
+    template <class T>
+    T InApp(const std::function<T()>& read) {
+        T value{};
+        app->Run([&] { value = read(); });
+        return value;
+    }
+    IngameMatch& Match() { return *view->match; }
+    const GameBoard& Board() { return *view->Board(); }
+    bool ResultShown() { return view->overlays.result->IsShown(); }
+    // The result overlay's headline: true for the win, false for the loss, none while neither shows.
+    std::optional<bool> ShownHeadline() {
+        if (!ResultShown()) return std::nullopt;
+        const bool win = (*app)->IsShown(Result + "/WinContents");
+        const bool lose = (*app)->IsShown(Result + "/LoseContents");
+        if (win == lose) return std::nullopt;
+        return win;
+    }
+    std::string CellPath(int32_t cell, const char* part) const {
+        return Ingame + "/Board/Cell" + std::to_string(cell) + "/" + part;
+    }
+
+    std::unique_ptr<AppHarness> app;
+    IngameView* view = nullptr;
+};
+
+class MatchScreenTest : public ::testing::Test {
+  protected:
+    MatchScreenTest() {
+        server::ServerSettings settings;
+        settings.port = 0;
+        service = std::make_unique<server::Server>(settings);
+        service->Start();
+        const std::string url = "ws://127.0.0.1:" + std::to_string(service->Port());
+        first = std::make_unique<Phone>("あかり", url);
+        second = std::make_unique<Phone>("ゆうと", url);
+    }
+
+    ~MatchScreenTest() override {
+        first.reset();
+        second.reset();
+        service->Stop();
+    }
+
+    // Runs a frame on each app (a phone that is gone is skipped) until `done` holds; false after a long
+    // while.
+    bool Until(const std::function<bool()>& done, int rounds = 40000) {
+        for (int i = 0; i < rounds; ++i) {
+            if (first) (*first)->Frames(1);
+            if (second) (*second)->Frames(1);
+            if (done()) return true;
+            std::this_thread::sleep_for(200us);
+        }
+        return false;
+    }
+    void Frames(int count) {
+        Until([&] { return --count <= 0; });
+    }
+
+    // Both players start a random match from the title and wait until it runs on both phones. The second
+    // starts once the first waits in its room: two random joins at the same moment both find no room and
+    // each makes one of its own.
+    void StartRandomMatch(bool fromTitle = true) {
+        for (Phone* phone : {first.get(), second.get()}) {
+            if (fromTitle) {
+                (**phone).Tap(Title + "/RandomMatchButton");
+                Frames(2);
+            }
+            (**phone).Tap(Layout + "/MatchButton");
+            Frames(1);
+            ASSERT_TRUE(Until([&] { return phone->InApp<bool>([] { return RoomManager::InRoom(); }); }));
+        }
+        ASSERT_TRUE(Until([&] { return first->Current() == V::Ingame && second->Current() == V::Ingame; }));
+        ASSERT_TRUE(Until([&] { return first->Match().isPlaying() && second->Match().isPlaying(); }));
+    }
+
+    Phone& Mover() { return first->Match().IsMyTurn(first->Match().GetMyType()) ? *first : *second; }
+    Phone& Waiter() { return &Mover() == first.get() ? *second : *first; }
+
+    // The side to move plays one step by taps: a King capture when it has one, else a capture, else any
+    // step; then both phones have applied it.
+    void PlayOneStep(std::mt19937& random) {
+        Phone& mover = Mover();
+        const GameBoard& board = mover.Board();
+        const Cell::PIECE_TYPE side = mover.Match().GetMyType();
+        std::vector<Step> steps = board.GetLegalSteps(side);
+        ASSERT_FALSE(steps.empty());
+        auto score = [&](const Step& step) {
+            const Cell& target = board.GetCellByIndex(step.to);
+            if (target.currentType != OtherSide(side)) return 0;
+            return target.id == static_cast<int32_t>(Const::Piece::King) ? 2 : 1;
+        };
+        std::shuffle(steps.begin(), steps.end(), random);
+        std::stable_sort(steps.begin(), steps.end(),
+                         [&](const Step& a, const Step& b) { return score(a) > score(b); });
+        const Step step = steps.front();
+        const int32_t turn = board.turnCount;
+        mover->Tap(mover.CellPath(step.from, "Piece"));
+        ASSERT_TRUE(mover->IsShown(mover.CellPath(step.to, "Highlight"))) << "the target is offered";
+        mover->Tap(mover.CellPath(step.to, "Highlight"));
+        ASSERT_TRUE(
+            Until([&] { return first->Board().turnCount > turn && second->Board().turnCount > turn; }));
+    }
+
+    // Both phones hold the same board, hands and log (the twelve placements at the head of the two logs
+    // come in a different order).
+    void ExpectSameMatch() {
+        const GameBoard& a = first->Board();
+        const GameBoard& b = second->Board();
+        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell)
+            EXPECT_EQ(a.GetCellByIndex(cell), b.GetCellByIndex(cell)) << "cell " << cell;
+        auto ids = [](const std::vector<std::unique_ptr<Piece>>& hand) {
+            std::vector<int32_t> out;
+            for (const auto& piece : hand) out.push_back(piece->id);
+            return out;
+        };
+        EXPECT_EQ(ids(a.myHands), ids(b.otherHands));
+        EXPECT_EQ(ids(a.otherHands), ids(b.myHands));
+        const auto logA = first->Match().Log().Log();
+        const auto logB = second->Match().Log().Log();
+        ASSERT_EQ(logA.size(), logB.size());
+        for (size_t i = BattleEndAnimationController::PlacementEntries; i < logA.size(); ++i) {
+            EXPECT_EQ(logA[i].Type(), logB[i].Type()) << "entry " << i;
+            EXPECT_EQ(logA[i].PieceID(), logB[i].PieceID()) << "entry " << i;
+            EXPECT_EQ(logA[i].CurrentType(), logB[i].CurrentType()) << "entry " << i;
+            EXPECT_EQ(std::vector<int32_t>(logA[i].Index().begin(), logA[i].Index().end()),
+                      std::vector<int32_t>(logB[i].Index().begin(), logB[i].Index().end()))
+                << "entry " << i;
+        }
+    }
+
+    // Each phone shows the result it decided, and the two agree: `firstWins` on the first, the other on
+    // the second.
+    void ExpectResults(bool firstWins) {
+        ASSERT_TRUE(Until([&] { return first->ShownHeadline() && second->ShownHeadline(); }));
+        EXPECT_EQ(first->ShownHeadline(), firstWins);
+        EXPECT_EQ(second->ShownHeadline(), !firstWins);
+        EXPECT_EQ(first->Match().ShownResult(), firstWins);
+        EXPECT_EQ(second->Match().ShownResult(), !firstWins);
+    }
+
+    // A rated match was recorded once on `phone`: the match is complete, the game is the last of the
+    // history with its result, the win counted.
+    void ExpectRecorded(Phone& phone, bool won, int32_t winsBefore) {
+        phone.app->Run([&] {
+            EXPECT_FALSE(RatedMatchGuard::IsPending());
+            ASSERT_FALSE(MatchResult::Logs().empty());
+            EXPECT_EQ(MatchResult::Logs().back().IsWin(), won);
+            EXPECT_EQ(MatchResult::Logs().back().Log().size(), phone.Match().Log().Log().size());
+            EXPECT_EQ(DataManager::I->playerStats.winCount(), winsBefore + (won ? 1 : 0));
+        });
+    }
+
+    // Every way out of the result leaves the room service: the title, another match (the layout screen)
+    // and the replay of the match.
+    void Leave(Phone& phone, const char* button, V to) {
+        phone->Tap(Result + "/" + button);
+        ASSERT_TRUE(Until([&] { return phone.Current() == to; }));
+        ASSERT_TRUE(Until([&] { return !phone.InApp<bool>([] { return RoomManager::IsConnected(); }); }));
+    }
+    void LeaveToTitle(Phone& phone) { Leave(phone, "TitleButton", V::Title); }
+
+    // Plays by taps until a King is taken and both phones show their results; true when the first
+    // player won.
+    bool PlayToKingCapture(uint32_t seed) {
+        std::mt19937 random(seed);
+        for (int moves = 0; moves < 200 && !first->Match().ShownResult() && first->Match().isPlaying();
+             ++moves) {
+            PlayOneStep(random);
+            if (HasFatalFailure()) return false;
+            ExpectSameMatch();
+        }
+        EXPECT_TRUE(Until([&] { return first->ResultShown() && second->ResultShown(); }));
+        const Cell::PIECE_TYPE firstSide = first->Match().GetMyType();
+        EXPECT_NE(KingTaken(first->Board(), firstSide), KingTaken(first->Board(), OtherSide(firstSide)))
+            << "the match ended by a King capture";
+        return KingTaken(first->Board(), OtherSide(firstSide));
+    }
+
+    // A side whose King is no longer on the board.
+    static bool KingTaken(const GameBoard& board, Cell::PIECE_TYPE side) {
+        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
+            const Cell& c = board.GetCellByIndex(cell);
+            if (c.currentType == side && c.id == static_cast<int32_t>(Const::Piece::King)) return false;
+        }
+        return true;
+    }
+
+    int32_t Battles(Phone& phone) {
+        return phone.InApp<int32_t>([] { return DataManager::I->playerStats.battleCount(); });
+    }
+    size_t Stored(Phone& phone) {
+        return phone.InApp<size_t>([] { return MatchResult::Logs().size(); });
+    }
+
+    int32_t Wins(Phone& phone) {
+        return phone.InApp<int32_t>([] { return DataManager::I->playerStats.winCount(); });
+    }
+
+    std::unique_ptr<server::Server> service;
+    std::unique_ptr<Phone> first;
+    std::unique_ptr<Phone> second;
+};
+
+TEST_F(MatchScreenTest, ARandomMatchPlayedByTapsEndsByKingCaptureAlikeOnBothPhones) {
+    const int32_t winsFirst = Wins(*first), winsSecond = Wins(*second);
+    const int32_t battlesFirst = Battles(*first);
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
+    // One phone moves first; the other sees the board turned.
+    EXPECT_NE(first->Match().GetMyType(), second->Match().GetMyType());
+    Phone& turned = first->Match().GetMyType() == Cell::PIECE_TYPE::OPPONENT ? *first : *second;
+    EXPECT_EQ(turned.view->gameBoardObject->Rotation(), 180);
+    EXPECT_EQ((*first)->PlainLabel(Ingame + "/MyBar/NamePanel/Name"), "あかり");
+    EXPECT_EQ((*first)->PlainLabel(Ingame + "/OpponentBar/NamePanel/Name"), "ゆうと");
+
+    const bool firstWins = PlayToKingCapture(7);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectSameMatch();
+    ExpectResults(firstWins);
+    ExpectRecorded(*first, firstWins, winsFirst);
+    ExpectRecorded(*second, !firstWins, winsSecond);
+    EXPECT_EQ(Battles(*first), battlesFirst + 1) << "a random match counts as a battle";
+    LeaveToTitle(*first);
+    LeaveToTitle(*second);
+}
+
+TEST_F(MatchScreenTest, TheSurrenderButtonEndsTheMatchAsALossHereAndAWinThere) {
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
+    std::mt19937 random(3);
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    (*first)->Tap(Ingame + "/SurrenderButton");
+    const std::string accept = "Modals/SurrenderModal/Panel/AcceptButton";
+    ASSERT_TRUE(Until([&] { return (*first)->IsShown(accept); }));
+    Frames(30);
+    (*first)->Tap(accept);
+    ExpectResults(false);
+    ExpectSameMatch();
+    EXPECT_EQ(first->Board().turnCount, 1) << "nothing moved after the surrender";
+    Leave(*first, "ReMatchButton", V::PutPiece);
+    Leave(*second, "GameRecordButton", V::GameRecord);
+}
+
+// A friend room by its number: the match is played to a King capture, stored in both histories, and
+// neither rated nor counted.
+TEST_F(MatchScreenTest, AFriendMatchByRoomNumberIsStoredButNotRated) {
+    const int32_t winsFirst = Wins(*first), winsSecond = Wins(*second);
+    const int32_t battlesFirst = Battles(*first), battlesSecond = Battles(*second);
+    const size_t storedFirst = Stored(*first), storedSecond = Stored(*second);
+    const std::string friendScreen = AppHarness::Screen("FriendMatchMake");
+    for (Phone* phone : {first.get(), second.get()}) {
+        (**phone).Tap(Title + "/FriendMatchButton");
+        Frames(2);
+        (**phone).Tap(Layout + "/MatchButton");
+        Frames(1);
+        ASSERT_EQ(phone->Current(), V::FriendMatchMake);
+    }
+    (*first)->Tap(friendScreen + "/CreateRoomButton");
+    ASSERT_TRUE(Until([&] { return first->InApp<bool>([] { return RoomManager::InRoom(); }); }));
+    const std::string room = first->InApp<std::string>([] { return RoomManager::CurrentRoom()->name; });
+    (*second)->Type(friendScreen + "/RoomNumberField", room);
+    (*second)->Tap(friendScreen + "/EnterRoomButton");
+    ASSERT_TRUE(Until([&] { return first->Current() == V::Ingame && second->Current() == V::Ingame; }));
+    ASSERT_TRUE(Until([&] { return first->Match().isPlaying() && second->Match().isPlaying(); }));
+
+    const bool firstWins = PlayToKingCapture(13);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectSameMatch();
+    ExpectResults(firstWins);
+    EXPECT_EQ(Wins(*first), winsFirst);
+    EXPECT_EQ(Wins(*second), winsSecond);
+    EXPECT_EQ(Battles(*first), battlesFirst);
+    EXPECT_EQ(Battles(*second), battlesSecond);
+    EXPECT_EQ(Stored(*first), storedFirst + 1);
+    EXPECT_EQ(Stored(*second), storedSecond + 1);
+    EXPECT_NE((*first)->PlainLabel(Result + "/RateLabel").find("フレンドマッチ"), std::string::npos);
+    LeaveToTitle(*first);
+    LeaveToTitle(*second);
+}
+
+// The same match screen serves the next match: both players go again from the result, and the new match
+// starts afresh.
+TEST_F(MatchScreenTest, AnotherMatchFromTheResultStartsAfresh) {
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
+    std::mt19937 random(11);
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    second->app->Run([&] { second->Match().Surrender(); });
+    ExpectResults(true);
+    Leave(*first, "ReMatchButton", V::PutPiece);
+    Leave(*second, "ReMatchButton", V::PutPiece);
+
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch(false));
+    EXPECT_EQ(first->Board().turnCount, 0);
+    EXPECT_FALSE(first->ResultShown());
+    EXPECT_FALSE(second->ResultShown());
+    EXPECT_EQ(first->Match().Log().Log().size(), 12u) << "the placements of the new match only";
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectSameMatch();
+    first->app->Run([&] { first->Match().Surrender(); });
+    ExpectResults(false);
+}
+
+// The second phone's connection goes: it tells its player and loses once he closes the message; the first
+// phone sees the opponent leave and wins.
+TEST_F(MatchScreenTest, TheOpponentLeavingIsAWinAndTheLostConnectionALoss) {
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
+    std::mt19937 random(5);
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    second->app->Run([] { RoomManager::Disconnect(); });
+    const std::string close = "Modals/MessageModal/Panel/CloseButton";
+    ASSERT_TRUE(Until([&] { return (*second)->IsShown(close); }));
+    EXPECT_EQ((*second)->Label("Modals/MessageModal/Panel/Header"), "通信エラー");
+    ASSERT_TRUE(Until([&] { return first->ShownHeadline().has_value(); }));
+    EXPECT_EQ(first->ShownHeadline(), true);
+    EXPECT_FALSE(second->ResultShown()) << "the loss waits for the message to close";
+    Frames(30);
+    (*second)->Tap(close);
+    ExpectResults(true);
+    ExpectSameMatch();
+    LeaveToTitle(*first);
+    LeaveToTitle(*second);
+}
+
+}  // namespace
