@@ -73,7 +73,7 @@ PlayerStats IngameMatch::GetOpponentStats() const {
         spdlog::warn("match: the room has no text under \"{}\"; the opponent shows as a new player", key);
         return PlayerStats{};
     }
-    Result<PlayerStats> stats = PlayerStats::FromJsonText(*text);
+    Result<PlayerStats> stats = PlayerStats::FromPublishedJsonText(*text);
     if (!stats) {
         spdlog::warn("match: the opponent's record under \"{}\" is unreadable ({}); shown as a new player",
                      key, stats.Error());

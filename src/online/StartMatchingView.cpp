@@ -204,7 +204,7 @@ void StartMatchingView::Waiting() {
     if (!value) return;
     const std::string* text = std::get_if<std::string>(&*value);
     const Result<PlayerStats> opponent =
-        text ? PlayerStats::FromJsonText(*text) : Result<PlayerStats>::Failure("the value is not text");
+        text ? PlayerStats::FromPublishedJsonText(*text) : Result<PlayerStats>::Failure("the value is not text");
     if (!opponent) {
         const std::string seen = text ? *text : std::string("<not text>");
         if (seen != refusedOpponentStats) {
