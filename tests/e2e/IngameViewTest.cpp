@@ -93,6 +93,9 @@ class IngameViewTest : public ::testing::TestWithParam<uint64_t> {
     }
     // Brings the match to the local player's turn with the opponent having moved once.
     void ToMyTurnHolding(size_t count, bool theyTake = true);
+    // Plays (the local side by taps) until `done`: the local side takes what it can, the opponent too
+    // when `theyTake`, but never a King.
+    void PlayUntil(const std::function<bool()>& done, bool theyTake, uint32_t seed);
     void ToMyTurnHoldingAPiece() { ToMyTurnHolding(1); }
     Step ToMyTurnAfterTheirs() {
         if (MyTurn()) ITap(EmptyStep(*mine));
@@ -205,9 +208,16 @@ TEST_P(IngameViewTest, APieceDraggedOntoAnOfferedCellMoves) {
 // Plays (the local side by taps) until it is the local player's turn with `count` pieces in his hand: he
 // takes what he can, the opponent too when `theyTake`, but never a King.
 void IngameViewTest::ToMyTurnHolding(size_t count, bool theyTake) {
-    std::mt19937 random(GetParam() * 11 + count);
-    for (int moves = 0; moves < 160 && (mine->Board()->myHands.size() < count || !MyTurn()); ++moves) {
-        ASSERT_TRUE(mine->isPlaying()) << "the match ended before the player took his pieces";
+    PlayUntil([&] { return mine->Board()->myHands.size() >= count && MyTurn(); }, theyTake,
+              GetParam() * 11 + count);
+    ASSERT_TRUE(MyTurn());
+    ASSERT_GE(mine->Board()->myHands.size(), count);
+}
+
+void IngameViewTest::PlayUntil(const std::function<bool()>& done, bool theyTake, uint32_t seed) {
+    std::mt19937 random(seed);
+    for (int moves = 0; moves < 160 && !done(); ++moves) {
+        ASSERT_TRUE(mine->isPlaying()) << "the match ended first";
         IngameMatch& mover = MyTurn() ? *mine : *theirs;
         std::vector<Step> steps = mover.Board()->GetLegalSteps(mover.GetMyType());
         std::shuffle(steps.begin(), steps.end(), random);
@@ -231,8 +241,7 @@ void IngameViewTest::ToMyTurnHolding(size_t count, bool theyTake) {
             TheyStep(*quiet);
         }
     }
-    ASSERT_TRUE(MyTurn());
-    ASSERT_GE(mine->Board()->myHands.size(), count);
+    ASSERT_TRUE(done());
 }
 
 // A piece taken goes to the local hand row; a tap on it offers every empty cell and a tap on one puts it
@@ -346,6 +355,24 @@ TEST_P(IngameViewTest, TheMoversClockCountsDownOnTheSharedClock) {
     EXPECT_EQ(view->opponentNameImage->GetColor(), view->highlightColor);
     EXPECT_EQ(app->PlainLabel(Ingame + "/MyBar/TimerPanel/Timer"), "10");
     EXPECT_EQ(view->myTimerAnim->CurrentState(), "Idle");
+}
+
+// An opponent's Wolf revealed by an attack shows its revealed face, turned towards the local player.
+TEST_P(IngameViewTest, ARevealedWolfOfTheOpponentShowsItsFaceTurnedTowardsThePlayer) {
+    auto revealed = [&]() -> int32_t {
+        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
+            const ::Cell& c = mine->Board()->GetCellByIndex(cell);
+            if (c.currentType != mine->GetOpponentType() || c.id != static_cast<int32_t>(Const::Piece::Wolf))
+                continue;
+            if (mine->Board()->GetPieceByCellsIndex(cell)->isShowing) return cell;
+        }
+        return -1;
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayUntil([&] { return revealed() >= 0; }, false, GetParam() * 17));
+    const int32_t cell = revealed();
+    PieceView& shown = ViewOf(cell);
+    EXPECT_EQ(shown.pieceImage->GetPicture(), shown.wolfShowing);
+    EXPECT_EQ(shown.pieceImage->GetNode().Rotation(), 180);
 }
 
 }  // namespace
