@@ -11,6 +11,8 @@
 #include "ScreenTests.h"
 #include "ingame/IngameView.h"
 #include "ingame/LocalChannelPair.h"
+#include "platform/Audio.h"
+#include "platform/Services.h"
 #include "rules/Const.h"
 
 namespace {
@@ -373,6 +375,26 @@ TEST_P(IngameViewTest, ARevealedWolfOfTheOpponentShowsItsFaceTurnedTowardsThePla
     PieceView& shown = ViewOf(cell);
     EXPECT_EQ(shown.pieceImage->GetPicture(), shown.wolfShowing);
     EXPECT_EQ(shown.pieceImage->GetNode().Rotation(), 180);
+}
+
+// The match screen's sounds: the opening, a step, the turn banner at each turn start while the match is
+// played, and the beats of the count-down.
+TEST_P(IngameViewTest, TheScreenSoundsItsMoments) {
+    const std::vector<std::string>& played = app->GetServices().GetAudio().Effects().History();
+    auto count = [&](const char* clip) { return std::count(played.begin(), played.end(), clip); };
+    EXPECT_GE(count("SE/Start"), 1);
+    if (!MyTurn()) TheyStep(EmptyStep(*theirs));
+    const auto moves = count("SE/PieceMove"), ticks = count("SE/TurnTick");
+    ITap(EmptyStep(*mine));
+    app->Advance(0.5f);
+    EXPECT_EQ(count("SE/PieceMove"), moves + 1);
+    EXPECT_EQ(count("SE/TurnTick"), ticks + 1) << "the banner of the opponent's turn";
+    TheyStep(EmptyStep(*theirs));
+    ASSERT_TRUE(MyTurn());
+    const auto beats = count("SE/TimerTick");
+    pair.AdvanceClock(112000);
+    app->Advance(2.2f);
+    EXPECT_GE(count("SE/TimerTick"), beats + 2) << "a beat each second of the count-down";
 }
 
 }  // namespace
