@@ -14,6 +14,7 @@
 #include "platform/Audio.h"
 #include "platform/Services.h"
 #include "rules/Const.h"
+#include "shell/DataManagerComponent.h"
 
 namespace {
 
@@ -395,6 +396,34 @@ TEST_P(IngameViewTest, TheScreenSoundsItsMoments) {
     pair.AdvanceClock(112000);
     app->Advance(2.2f);
     EXPECT_GE(count("SE/TimerTick"), beats + 2) << "a beat each second of the count-down";
+}
+
+// The local King steps onto the opponent's hidden Wolf: the Wolf takes it, the match is lost here, and the
+// end caption names the Wolf as the winning piece.
+TEST_P(IngameViewTest, AKingSteppingOntoAHiddenWolfLosesTheMatch) {
+    auto kingOntoWolf = [&]() -> std::optional<Step> {
+        if (!MyTurn()) return std::nullopt;
+        for (const Step& step : mine->Board()->GetLegalSteps(mine->GetMyType())) {
+            const ::Cell& from = mine->Board()->GetCellByIndex(step.from);
+            const ::Cell& to = mine->Board()->GetCellByIndex(step.to);
+            if (from.id != static_cast<int32_t>(Const::Piece::King) ||
+                to.id != static_cast<int32_t>(Const::Piece::Wolf) ||
+                to.currentType != mine->GetOpponentType())
+                continue;
+            if (!mine->Board()->GetPieceByCellsIndex(step.to)->isShowing) return step;
+        }
+        return std::nullopt;
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayUntil([&] { return kingOntoWolf().has_value(); }, false, GetParam() * 23));
+    ITap(*kingOntoWolf());
+    app->Advance(3);
+    EXPECT_EQ(mine->ShownResult(), false);
+    EXPECT_TRUE(app->IsShown(Ingame + "/IngameResult/Panel/LoseContents"));
+    const std::string caption = view->overlays.endAnimation->text->GetText();
+    EXPECT_NE(
+        caption.find(DataManagerComponent::Texts().GetPieceName(static_cast<int32_t>(Const::Piece::Wolf))),
+        std::string::npos)
+        << caption;
 }
 
 }  // namespace
