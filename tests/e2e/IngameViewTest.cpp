@@ -11,7 +11,10 @@
 #include "ScreenTests.h"
 #include "ingame/IngameView.h"
 #include "ingame/LocalChannelPair.h"
+#include "platform/Audio.h"
+#include "platform/Services.h"
 #include "rules/Const.h"
+#include "shell/DataManagerComponent.h"
 
 namespace {
 
@@ -93,6 +96,9 @@ class IngameViewTest : public ::testing::TestWithParam<uint64_t> {
     }
     // Brings the match to the local player's turn with the opponent having moved once.
     void ToMyTurnHolding(size_t count, bool theyTake = true);
+    // Plays (the local side by taps) until `done`: the local side takes what it can, the opponent too
+    // when `theyTake`, but never a King.
+    void PlayUntil(const std::function<bool()>& done, bool theyTake, uint32_t seed);
     void ToMyTurnHoldingAPiece() { ToMyTurnHolding(1); }
     Step ToMyTurnAfterTheirs() {
         if (MyTurn()) ITap(EmptyStep(*mine));
@@ -205,9 +211,16 @@ TEST_P(IngameViewTest, APieceDraggedOntoAnOfferedCellMoves) {
 // Plays (the local side by taps) until it is the local player's turn with `count` pieces in his hand: he
 // takes what he can, the opponent too when `theyTake`, but never a King.
 void IngameViewTest::ToMyTurnHolding(size_t count, bool theyTake) {
-    std::mt19937 random(GetParam() * 11 + count);
-    for (int moves = 0; moves < 160 && (mine->Board()->myHands.size() < count || !MyTurn()); ++moves) {
-        ASSERT_TRUE(mine->isPlaying()) << "the match ended before the player took his pieces";
+    PlayUntil([&] { return mine->Board()->myHands.size() >= count && MyTurn(); }, theyTake,
+              GetParam() * 11 + count);
+    ASSERT_TRUE(MyTurn());
+    ASSERT_GE(mine->Board()->myHands.size(), count);
+}
+
+void IngameViewTest::PlayUntil(const std::function<bool()>& done, bool theyTake, uint32_t seed) {
+    std::mt19937 random(seed);
+    for (int moves = 0; moves < 160 && !done(); ++moves) {
+        ASSERT_TRUE(mine->isPlaying()) << "the match ended first";
         IngameMatch& mover = MyTurn() ? *mine : *theirs;
         std::vector<Step> steps = mover.Board()->GetLegalSteps(mover.GetMyType());
         std::shuffle(steps.begin(), steps.end(), random);
@@ -231,8 +244,7 @@ void IngameViewTest::ToMyTurnHolding(size_t count, bool theyTake) {
             TheyStep(*quiet);
         }
     }
-    ASSERT_TRUE(MyTurn());
-    ASSERT_GE(mine->Board()->myHands.size(), count);
+    ASSERT_TRUE(done());
 }
 
 // A piece taken goes to the local hand row; a tap on it offers every empty cell and a tap on one puts it
@@ -346,6 +358,72 @@ TEST_P(IngameViewTest, TheMoversClockCountsDownOnTheSharedClock) {
     EXPECT_EQ(view->opponentNameImage->GetColor(), view->highlightColor);
     EXPECT_EQ(app->PlainLabel(Ingame + "/MyBar/TimerPanel/Timer"), "10");
     EXPECT_EQ(view->myTimerAnim->CurrentState(), "Idle");
+}
+
+// An opponent's Wolf revealed by an attack shows its revealed face, turned towards the local player.
+TEST_P(IngameViewTest, ARevealedWolfOfTheOpponentShowsItsFaceTurnedTowardsThePlayer) {
+    auto revealed = [&]() -> int32_t {
+        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
+            const ::Cell& c = mine->Board()->GetCellByIndex(cell);
+            if (c.currentType != mine->GetOpponentType() || c.id != static_cast<int32_t>(Const::Piece::Wolf))
+                continue;
+            if (mine->Board()->GetPieceByCellsIndex(cell)->isShowing) return cell;
+        }
+        return -1;
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayUntil([&] { return revealed() >= 0; }, false, GetParam() * 17));
+    const int32_t cell = revealed();
+    PieceView& shown = ViewOf(cell);
+    EXPECT_EQ(shown.pieceImage->GetPicture(), shown.wolfShowing);
+    EXPECT_EQ(shown.pieceImage->GetNode().Rotation(), 180);
+}
+
+// The match screen's sounds: the opening, a step, the turn banner at each turn start while the match is
+// played, and the beats of the count-down.
+TEST_P(IngameViewTest, TheScreenSoundsItsMoments) {
+    const std::vector<std::string>& played = app->GetServices().GetAudio().Effects().History();
+    auto count = [&](const char* clip) { return std::count(played.begin(), played.end(), clip); };
+    EXPECT_GE(count("SE/Start"), 1);
+    if (!MyTurn()) TheyStep(EmptyStep(*theirs));
+    const auto moves = count("SE/PieceMove"), ticks = count("SE/TurnTick");
+    ITap(EmptyStep(*mine));
+    app->Advance(0.5f);
+    EXPECT_EQ(count("SE/PieceMove"), moves + 1);
+    EXPECT_EQ(count("SE/TurnTick"), ticks + 1) << "the banner of the opponent's turn";
+    TheyStep(EmptyStep(*theirs));
+    ASSERT_TRUE(MyTurn());
+    const auto beats = count("SE/TimerTick");
+    pair.AdvanceClock(112000);
+    app->Advance(2.2f);
+    EXPECT_GE(count("SE/TimerTick"), beats + 2) << "a beat each second of the count-down";
+}
+
+// The local King steps onto the opponent's hidden Wolf: the Wolf takes it, the match is lost here, and the
+// end caption names the Wolf as the winning piece.
+TEST_P(IngameViewTest, AKingSteppingOntoAHiddenWolfLosesTheMatch) {
+    auto kingOntoWolf = [&]() -> std::optional<Step> {
+        if (!MyTurn()) return std::nullopt;
+        for (const Step& step : mine->Board()->GetLegalSteps(mine->GetMyType())) {
+            const ::Cell& from = mine->Board()->GetCellByIndex(step.from);
+            const ::Cell& to = mine->Board()->GetCellByIndex(step.to);
+            if (from.id != static_cast<int32_t>(Const::Piece::King) ||
+                to.id != static_cast<int32_t>(Const::Piece::Wolf) ||
+                to.currentType != mine->GetOpponentType())
+                continue;
+            if (!mine->Board()->GetPieceByCellsIndex(step.to)->isShowing) return step;
+        }
+        return std::nullopt;
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayUntil([&] { return kingOntoWolf().has_value(); }, false, GetParam() * 23));
+    ITap(*kingOntoWolf());
+    app->Advance(3);
+    EXPECT_EQ(mine->ShownResult(), false);
+    EXPECT_TRUE(app->IsShown(Ingame + "/IngameResult/Panel/LoseContents"));
+    const std::string caption = view->overlays.endAnimation->text->GetText();
+    EXPECT_NE(
+        caption.find(DataManagerComponent::Texts().GetPieceName(static_cast<int32_t>(Const::Piece::Wolf))),
+        std::string::npos)
+        << caption;
 }
 
 }  // namespace

@@ -382,4 +382,26 @@ TEST_F(MatchScreenTest, TheOpponentLeavingIsAWinAndTheLostConnectionALoss) {
     LeaveToTitle(*second);
 }
 
+// The room service goes away mid-match: each phone tells its player and counts the match lost once he
+// closes the message.
+TEST_F(MatchScreenTest, ALostRoomServiceIsALossOnBothPhonesOnceTheMessageIsClosed) {
+    ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
+    std::mt19937 random(17);
+    PlayOneStep(random);
+    ASSERT_FALSE(HasFatalFailure());
+    service->Stop();
+    const std::string close = "Modals/MessageModal/Panel/CloseButton";
+    ASSERT_TRUE(Until([&] { return (*first)->IsShown(close) && (*second)->IsShown(close); }));
+    EXPECT_FALSE(first->ResultShown());
+    EXPECT_FALSE(second->ResultShown());
+    Frames(30);
+    (*first)->Tap(close);
+    (*second)->Tap(close);
+    ASSERT_TRUE(Until([&] { return first->ShownHeadline() && second->ShownHeadline(); }));
+    EXPECT_EQ(first->ShownHeadline(), false);
+    EXPECT_EQ(second->ShownHeadline(), false);
+    ExpectSameMatch();
+    LeaveToTitle(*first);
+}
+
 }  // namespace
