@@ -276,12 +276,14 @@ MoveSet::MoveSet(const Position& position) {
     if (position.Ended()) return;
     const size_t slot = Position::HandSlot(position.SideToMove());
     descending_ = slot == 1;
-    ends_.fill(255);
     // Locals, not members, in the loop: the byte stores below could otherwise alias them.
     int32_t pieces = 0, total = 0;
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(own));
         const uint16_t targets = TargetMask(position, slot, cell);
+        const uint64_t index = 0x0101010101010101ULL * static_cast<uint64_t>(pieces);
+        std::memcpy(pieceOf_.data() + total, &index, sizeof index);
+        firsts_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
         total += CountCells(targets);
         from_[static_cast<size_t>(pieces)] = static_cast<int8_t>(cell);
         targets_[static_cast<size_t>(pieces)] = targets;
@@ -297,11 +299,8 @@ MoveSet::MoveSet(const Position& position) {
 
 Move MoveSet::Nth(int32_t n) const {
     if (n < steps_) {
-        // The piece whose steps hold the n-th: how many pieces' steps end at or before it.
-        // A fixed number of rounds (unused entries end at 255), so the loop does not branch on the count.
-        size_t i = 0;
-        for (size_t k = 0; k < ends_.size(); ++k) i += ends_[k] <= n;
-        const int32_t first = i == 0 ? 0 : ends_[i - 1];
+        const size_t i = pieceOf_[static_cast<size_t>(n)];
+        const int32_t first = firsts_[i];
         const int32_t count = ends_[i] - first;
         const int32_t within = n - first;
         return Move::Step(from_[i], NthBit(targets_[i], descending_ ? count - 1 - within : within));

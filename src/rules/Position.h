@@ -260,8 +260,12 @@ class MoveSet {
     // Only the first pieces_ entries are written.
     std::array<int8_t, cellCount> from_;
     std::array<uint16_t, cellCount> targets_;
-    // Steps of the pieces up to and including this one; 255 past the last piece.
+    // The steps of the pieces before this one, and up to and including it.
+    std::array<uint8_t, cellCount> firsts_;
     std::array<uint8_t, cellCount> ends_;
+    // Step n belongs to piece pieceOf_[n] (n < steps_): each piece writes its index over eight bytes
+    // from its first step, so finding a step's piece is one load, not a search.
+    std::array<uint8_t, cellCount * 8 + 8> pieceOf_;
     int32_t pieces_ = 0;
     int32_t steps_ = 0;
     int32_t total_ = 0;

@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "rules/Position.h"
+#include "rules/Random.h"
 
 namespace {
 
@@ -153,6 +155,42 @@ TEST(Position, LegalMovesOfTheSideToMoveStepsThenDrops) {
     position.ending = rules::Ending::Repetition;
     rules::LegalMoves(position, moves);
     EXPECT_TRUE(moves.empty()) << "nothing once the game has ended";
+}
+
+// MoveSet is what the playouts pick from: over random games (shuffled layouts, captures, hidden Wolves
+// defending, full hands, drops, both sides), its count and every n-th move must be LegalMoves'.
+TEST(Position, MoveSetIndexesTheLegalMovesOfRandomGames) {
+    rules::MoveList moves;
+    int32_t positions = 0, withDrops = 0;
+    for (uint64_t seed = 0; seed < 200; ++seed) {
+        Random random(seed);
+        Position position;
+        for (int32_t side = 0; side < 2; ++side) {
+            int32_t kinds[6] = {0, 1, 2, 3, 4, 5};
+            for (int32_t i = 5; i > 0; --i) std::swap(kinds[i], kinds[random.Below(i + 1)]);
+            for (int32_t slot = 0; slot < 6; ++slot) {
+                rules::Place(position, side == 0 ? 9 + slot : 5 - slot, kinds[slot], static_cast<Side>(side));
+            }
+        }
+        rules::History history;
+        for (int32_t ply = 0; ply < 200; ++ply) {
+            rules::LegalMoves(position, moves);
+            const rules::MoveSet set(position);
+            ASSERT_EQ(set.Count(), static_cast<int32_t>(moves.size())) << Diagram(position);
+            for (size_t n = 0; n < moves.size(); ++n)
+                ASSERT_EQ(set.Nth(static_cast<int32_t>(n)), moves[n]) << Diagram(position) << " move " << n;
+            ++positions;
+            if (!moves.empty() && moves[moves.size() - 1].IsDrop()) ++withDrops;
+            if (position.Ended()) break;
+            if (moves.empty()) {
+                rules::Pass(position);
+                continue;
+            }
+            rules::Apply(position, history,
+                         moves[static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())))]);
+        }
+    }
+    EXPECT_GT(withDrops, positions / 10) << "the games reach positions with drops";
 }
 
 TEST(Position, IsLegalChecksAReceivedMove) {
