@@ -30,6 +30,10 @@ class Renderer;
 using SceneBuilder = std::function<void(Scene&)>;
 
 struct RuntimeOptions {
+    // The smallest window (and --window screen) in pixels: below it the screens' controls overlap.
+    static constexpr int MinWindowWidth = 200;
+    static constexpr int MinWindowHeight = 300;
+
     std::string title = "Moonfold";
     Device::Profile device = *Device::Profile::Named("desktop");
     bool simulatedDevice = false;  // a --device profile: the window shows that phone's screen

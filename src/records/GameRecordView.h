@@ -31,6 +31,7 @@ class GameRecordView : public View {
     // cannot replay is not opened: a message says so, and its button leaves the screen.
     void Open() override;
     void Close() override;
+    platform::Button* BackControl() override { return titleButton; }
 
     // The displayed position, drawn from the replay board.
     void UpdateView();

@@ -46,6 +46,7 @@ class ResultView : public platform::Component, public IView {
     platform::Node& origin() override { return GetNode(); }
     void Open() override;
     void Close() override;
+    platform::Button* BackControl() override { return titleButton; }
 
     Const::View _viewType = Const::View::Result;
     platform::Button* titleButton = nullptr;

@@ -19,9 +19,10 @@ void ConfigModal::OnCreate() {
     _termsOfServiceButton->onClick.Add([] { ModalManager::OpenTermsOfService(); });
     _privacyButton->onClick.Add([] { ModalManager::OpenPrivacy(); });
     _licenseButton->onClick.Add([] { ModalManager::OpenLicense(); });
-    _contactButton->onClick.Add([&device] { device.OpenUrl(ContactMailUrl(device.Version(), device.PlatformName())); });
-    _twitterButton->onClick.Add([&device] { device.OpenUrl(Const::socialPageUrl); });
-    _youtubeButton->onClick.Add([&device] { device.OpenUrl(Const::youtube_url); });
+    _contactButton->onClick.Add(
+        [&device] { ModalManager::OpenLink(ContactMailUrl(device.Version(), device.PlatformName())); });
+    _twitterButton->onClick.Add([] { ModalManager::OpenLink(Const::socialPageUrl); });
+    _youtubeButton->onClick.Add([] { ModalManager::OpenLink(Const::youtube_url); });
     // 2. The version the app was built with.
     _versionLabel->SetText(std::string(device.Version()));
 }

@@ -72,7 +72,7 @@ void TitleView::ChangePutPieceView(Const::GameMode mode) {
         ModalManager::OpenVideoTutorial(
             ModalMessage("はじめに", "ゲームを遊ぶ前にMoonfoldのルールを\n動画で確認しますか？"),
             [this, mode] {
-                GetServices().GetDevice().OpenUrl(Const::youtube_url);
+                ModalManager::OpenLink(Const::youtube_url);
                 GoToPutPiece(mode);
             },
             [this, mode] { GoToPutPiece(mode); });
