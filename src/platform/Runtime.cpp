@@ -31,7 +31,9 @@ void HintOverride(const char* name, const char* value) {
 void RuntimeOptions::AddFlags(CLI::App& app) {
     app.add_option("--device", deviceName_,
                    "Simulate a phone's screen: iphone-x, android, tablet (or desktop)");
-    app.add_option("--lang", language, "Language instead of the system's (ja, en, ...)");
+    app.add_option("--lang", language,
+                   "Language instead of the system's: ja or en (the game has no other; any other code is shown "
+                   "in English)");
     app.add_option("--seed", seed, "Seed of the random numbers");
     app.add_option("--data-dir", dataFolder, "Folder of the saved data");
 }
@@ -52,6 +54,12 @@ void RuntimeOptions::Apply() {
                                   return std::isalpha(static_cast<unsigned char>(c));
                               }))) {
         throw std::invalid_argument("--lang takes a language code such as ja or en, not '" + language + "'");
+    }
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!language.empty() && std::find(Languages.begin(), Languages.end(), language) == Languages.end()) {
+        spdlog::warn("--lang {}: the game has no such language (it has ja and en); using English", language);
+        language = "en";
     }
 }
 

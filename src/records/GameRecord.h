@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Result.h"
@@ -40,9 +41,10 @@ class GameRecord {
     // The move counter: one up for the forward button, one down for the back button.
     void UpdateHandText(bool isNext);
 
-    // The counters under the two buttons: handIndex and handIndex + 1, each followed by "手目".
-    std::string BackHandText() const;
-    std::string NextHandText() const;
+    // The counters under the two buttons: handIndex and handIndex + 1 put for "{0}" in `format` (the text
+    // table's move counter: "{0}手目", "Move {0}").
+    std::string BackHandText(std::string_view format = "{0}手目") const;
+    std::string NextHandText(std::string_view format = "{0}手目") const;
 
     const GameLog& gameLog() const { return _gameLog; }
     int32_t EntryCount() const { return static_cast<int32_t>(_gameLog.logs.size()); }

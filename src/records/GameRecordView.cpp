@@ -4,6 +4,7 @@
 
 #include "records/data/DataManager.h"
 #include "shell/AudioManager.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/LocalizeData.h"
 #include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
@@ -80,8 +81,9 @@ void GameRecordView::Open() {
     SetGameView(record->myType());
     UpdateView();
     // 6. Both players' names.
-    SetLabel(myNameLabel, DataManager::I ? DataManager::I->playerStats.name : std::string());
-    SetLabel(opponentNameLabel, gameLog->opponentStats.name);
+    const LocalizeData& texts = DataManagerComponent::Texts();
+    SetLabel(myNameLabel, DataManager::I ? texts.PlayerName(DataManager::I->playerStats.name) : std::string());
+    SetLabel(opponentNameLabel, texts.PlayerName(gameLog->opponentStats.name));
     // 7. Both clocks from the first entry.
     const float start = gameLog->logs.front().remainingTime;
     SetTimerLabel(start, Side::MINE);
@@ -155,8 +157,9 @@ void GameRecordView::HighLightTimer(Side type) {
 
 void GameRecordView::UpdateHandLabels() {
     if (!record) return;
-    SetLabel(backHandLabel, record->BackHandText());
-    SetLabel(nextHandLabel, record->NextHandText());
+    const std::string counter = DataManagerComponent::Texts().GetText(Const::LocalizeKey::MoveCounter);
+    SetLabel(backHandLabel, record->BackHandText(counter));
+    SetLabel(nextHandLabel, record->NextHandText(counter));
 }
 
 void GameRecordView::UpdateToggleLabel() {

@@ -13,7 +13,8 @@
 // ---- ResultCell ------------------------------------------------------------------------------------
 
 std::string ResultCell::RateLabelText(const UserRate& rate) {
-    return "[ <b>" + rate.GetRateTable(rate.currentRate).name + "  " + FormatGrouped(rate.currentRate) + "</b> ]";
+    return "[ <b>" + DataManagerComponent::Texts().BandName(rate.GetRateTable(rate.currentRate).name) + "  " +
+           FormatGrouped(rate.currentRate) + "</b> ]";
 }
 
 void ResultCell::Initialize(const GameLog& log) {
@@ -29,7 +30,7 @@ void ResultCell::Initialize(const GameLog& log) {
     // 2-5. The opponent as the game began (icon, name, band and rating) and how it ended.
     if (userIcon && DataManagerComponent::I) userIcon->SetIcon(DataManagerComponent::I->GetIcon(log.opponentStats.iconIndex));
     if (winImage) winImage->SetPicture(log.isWin ? winSprite : loseSprite);
-    if (nameLabel) nameLabel->SetText(log.opponentStats.name);
+    if (nameLabel) nameLabel->SetText(DataManagerComponent::Texts().PlayerName(log.opponentStats.name));
     if (rateLabel) rateLabel->SetText(RateLabelText(log.opponentStats.userRate));
 }
 

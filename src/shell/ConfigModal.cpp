@@ -4,11 +4,13 @@
 #include "platform/Services.h"
 #include "shell/ConfigSettings.h"
 #include "shell/ContactMail.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/ModalManager.h"
 #include "shell/ShellSettings.h"
 
 std::string ConfigModal::ContactMailUrl(std::string_view version, std::string_view platform) {
-    return ContactMailAddress(Const::contactEmail, version, platform);
+    return ContactMailAddress(Const::contactEmail, version, platform,
+                              DataManagerComponent::Texts().GetText(Const::LocalizeKey::ContactMailSubject));
 }
 
 void ConfigModal::OnCreate() {

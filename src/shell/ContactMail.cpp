@@ -41,8 +41,8 @@ std::string MailEscape(std::string_view text) {
     return escaped;
 }
 
-std::string ContactMailAddress(std::string_view address, std::string_view version, std::string_view platform) {
-    const std::string subject = "Moonfoldお問い合わせ";
+std::string ContactMailAddress(std::string_view address, std::string_view version, std::string_view platform,
+                               std::string_view subject) {
     const std::string body = "\n\nversion_" + std::string(version) + "\nPlatform_" + std::string(platform);
     return "mailto:" + std::string(address) + "?subject=" + MailEscape(subject) + "&body=" + MailEscape(body);
 }

@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, DialogContentTest,
                                                         "Terms of Service",
                                                         "Privacy Policy",
                                                         "Licenses",
-                                                        {"About", "About Pieces", "About Pawns", "About Time",
-                                                         "About Repetition"}}),
+                                                        {"About", "About Pieces", "Pieces in Hand", "Time",
+                                                         "Repetition"}}),
                          [](const ::testing::TestParamInfo<LanguageCase>& param) {
                              return std::string(param.param.language);
                          });
@@ -240,8 +240,8 @@ TEST(DialogPiecesTest, ThePieceHelpShowsEveryPieceWithItsPictureAndText) {
         const char* picture;
     };
     const Entry entries[] = {{"King", "King", "Piece/King"},
-                             {"WolfHide", "Werewolf (Hide)", "Piece/Wolf"},
-                             {"WolfOpen", "Werewolf (Open)", "Piece/WolfShowing"},
+                             {"WolfHide", "Werewolf (face down)", "Piece/Wolf"},
+                             {"WolfOpen", "Werewolf (face up)", "Piece/WolfShowing"},
                              {"Teller", "Teller", "Piece/Teller"},
                              {"Knight", "Knight", "Piece/Night"},
                              {"Hunter", "Hunter", "Piece/Hunter"},
