@@ -44,13 +44,13 @@ LocalizeData::LocalizeData() {
         "Moonfoldは、言葉ではなく論理で\n嘘をつく将棋ゲームです。\nゲームの目的は相手の王様を取ることです。\n"
         "ただし、相手の駒は正体が隠れていて、\nどれが王様か分からない状態で勝負します。\n",
         "Moonfold is a shogi game where you lie with logic, not words.\nThe goal of the game is to take your "
-        "opponent's king.\nBut your opponent's pieces are hidden from view:\nyou play without knowing which "
+        "opponent's king.\nBut your opponent's pieces are hidden from view: you play without knowing which "
         "one is the king.");
     add(LocalizeKey::HelpAboutPiece, "駒について", "About Pieces");
     add(LocalizeKey::HelpPiece,
         "駒には全部で６つの種類があります。\nそれぞれ王様、騎士、狩人、\n人狼、占い師、村人です。\n"
         "中には特殊な能力をもつ駒があります。",
-        "There are six kinds of pieces in all:\nthe king, the knight, the hunter,\nthe werewolf, the teller and "
+        "There are six kinds of pieces in all: the king, the knight, the hunter, the werewolf, the teller and "
         "the villager.\nSome of them have special abilities.");
     add(LocalizeKey::HelpKing,
         "<b>動き</b>：すべての方向に１マス移動することができる\n<b>能力</"
@@ -62,7 +62,7 @@ LocalizeData::LocalizeData() {
         "b>：この駒は相手の駒を取ることができない\n"
         "しかし、相手がこの駒を取ろうとしたら\nその駒を自分の手駒にして、表になる",
         "<b>Movement</b>: one square in any direction except diagonally backwards\n<b>Ability</b>: this piece "
-        "cannot take your opponent's pieces.\nBut if your opponent tries to take it,\nthe attacking piece goes "
+        "cannot take your opponent's pieces. But if your opponent tries to take it, the attacking piece goes "
         "into your hand, and this piece turns face up.");
     add(LocalizeKey::HelpWolfOpen,
         "<b>動き</b>：左下右下以外に１マス移動することができる\n<b>能力</b>：特になし "
@@ -74,7 +74,7 @@ LocalizeData::LocalizeData() {
         "b>：この駒で取ろうした駒が人狼（裏）だったら、\n"
         "相手の人狼の能力は発動しない",
         "<b>Movement</b>: one square forward\n<b>Ability</b>: if the piece it tries to take is a face-down "
-        "werewolf,\nthat werewolf's ability does not work.");
+        "werewolf, that werewolf's ability does not work.");
     add(LocalizeKey::HelpKnight, "<b>動き</b>：上下左右に１マス移動することができる\n<b>能力</b>：特になし",
         "<b>Movement</b>: one square forward, backward, left or right\n<b>Ability</b>: none");
     add(LocalizeKey::HelpHunter, "<b>動き</b>：斜め方向に１マス移動することができる\n<b>能力</b>：特になし",
@@ -86,18 +86,18 @@ LocalizeData::LocalizeData() {
         "自分の手駒になった相手の駒は\n自分のターンに好き場所に置くことができます。\nまた、その際、新しく盤面"
         "に置かれる駒は\n"
         "相手からは何かわからない状態で置かれます。",
-        "Your opponent's pieces that come into your hand\ncan be placed on any empty square on your turn.\n"
-        "A piece placed this way goes on the board hidden:\nyour opponent cannot tell what it is.");
+        "Your opponent's pieces that come into your hand can be placed on any empty square on your turn.\n"
+        "A piece placed this way goes on the board hidden: your opponent cannot tell what it is.");
     add(LocalizeKey::HelpTime, "時間について", "Time");
     add(LocalizeKey::HelpAboutTime,
         "勝負はお互いに２分づつ\n持った状態ではじまります。\nもし時間を使い切ってしまった場合、\n"
         "１０秒秒読みになり、駒を置けなかった場合負けになります。",
-        "Each player starts the game with two minutes.\nOnce your time has run out,\nyou have ten seconds "
-        "for each move,\nand if you do not move within them, you lose.");
+        "Each player starts the game with two minutes.\nOnce your time has run out, you have ten seconds "
+        "for each move, and if you do not move within them, you lose.");
     add(LocalizeKey::HelpRepetition, "千日手について", "Repetition");
     add(LocalizeKey::HelpAboutRepetition,
         "もしゲーム中に盤面の状態が\n４回同じになった場合、\n千日手となり勝負に負けとなります。",
-        "If the same position appears on the board\nfor the fourth time during a game,\nthe game ends by "
+        "If the same position appears on the board for the fourth time during a game, the game ends by "
         "repetition, and it counts as a loss.");
     add(LocalizeKey::PieceNameWolfHide, "人狼（裏）", "Werewolf (face down)");
     add(LocalizeKey::PieceNameWolfOpen, "人狼（表）", "Werewolf (face up)");
