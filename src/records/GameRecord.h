@@ -30,6 +30,10 @@ class GameRecord {
     // while an entry follows.
     bool CanBack() const { return index >= startIndex; }
     bool CanForward() const { return index <= EntryCount() - 2; }
+    // How the game ended, as the position after its last entry tells: a King taken, a repetition, or
+    // neither (a clock ran out, a player resigned or left).
+    rules::Ending Ending() const { return _positions.back().ending; }
+
     // The two buttons: counter, then the board. Nothing happens when the button would not act.
     void Back();
     void Forward();

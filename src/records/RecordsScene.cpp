@@ -180,6 +180,15 @@ GameRecordView& BuildGameRecord(Node& screens) {
     view.nextHandLabel = &Ui::Label(root, "NextHandLabel", "", 28, Colors::Mist);
     view.nextHandLabel->GetNode().Place({0.5f, 0}, {150, 44}, {260, 40});
 
+    // How the game ended, over the middle of the board once the last move is shown.
+    Node& ending = root.AddChild("Ending").Place({0.5f, 0.5f}, {0, 0}, {460, 230});
+    Ui::Fill(ending, Color{0.05f, 0.07f, 0.12f, 0.82f}, "UI/RoundRect").SetRaycastTarget(false);
+    view.endingLabel = &Ui::Stretched(ending, "Label", {16, 16, 12, 12})
+                            .AddComponent<platform::Text>("", 40, Color::Hex("#FFF4D6"));
+    view.endingLabel->SetBold(true);
+    view.endingPanel = &ending;
+    ending.SetActive(false);
+
     view.highlightColor = Colors::Moon;
     view.unHighlightColor = Colors::NightLight;
     return view;
@@ -243,6 +252,12 @@ ResultView& BuildResult(Node& screens) {
     bar.SetHidesWhenAllShown(true);
     scroll.SetVerticalBar(&bar);
     view.scrollbar = &bar;
+
+    // Said in place of the list while no game has been saved.
+    const std::string noGames = DataManagerComponent::Texts().GetText(LocalizeKey::NoGamesYet);
+    view.emptyLabel = &Ui::Label(root, "EmptyLabel", noGames, 36, Colors::Mist);
+    view.emptyLabel->GetNode().Place({0.5f, 0.5f}, {0, 60}, {640, 120});
+    view.emptyLabel->GetNode().SetActive(false);
 
     view.resultCellTemplate = ResultCellTemplate();
     return view;

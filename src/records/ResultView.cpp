@@ -44,8 +44,9 @@ void ResultView::Open() {
     // 1-2. A sound, and the list back at its top.
     AudioManager::PlayOneShot(Const::SE::PieceMove);
     if (scrollbar) scrollbar->SetValue(0);
-    // 3. The saved games: without any, the list stays empty.
+    // 3. The saved games: without any, the list stays empty and says so.
     const auto logs = MatchResult::Logs();
+    if (emptyLabel) emptyLabel->GetNode().SetActive(logs.empty());
     if (logs.empty() || !parent || !resultCellTemplate) return;
     // 4. Newest first.
     for (auto game = logs.rbegin(); game != logs.rend(); ++game) {

@@ -55,6 +55,8 @@ class ResultView : public platform::Component, public IView {
     // The list; the rows are its children.
     platform::Node* parent = nullptr;
     platform::ScrollBar* scrollbar = nullptr;
+    // Shown only while there are no saved games.
+    platform::Text* emptyLabel = nullptr;
 
   protected:
     void OnCreate() override;

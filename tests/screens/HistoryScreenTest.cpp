@@ -45,12 +45,21 @@ void OpenHistory(AppHarness& app) {
     app->Frames(2);
 }
 
-TEST(HistoryScreen, WithNoSavedGamesTheListIsEmpty) {
+TEST(HistoryScreen, WithNoSavedGamesTheListIsEmptyAndSaysSo) {
     AppHarness app;
     OpenHistory(app);
     EXPECT_TRUE(app->IsShown(History));
     EXPECT_TRUE(Rows(app).empty());
     EXPECT_FALSE(app->IsShown(History + "/Scrollbar")) << "nothing to scroll";
+    EXPECT_TRUE(app->IsShown(History + "/EmptyLabel"));
+    EXPECT_EQ(app->Label(History + "/EmptyLabel"), "まだ対戦がありません。");
+}
+
+TEST(HistoryScreen, WithGamesTheEmptyNoticeIsHidden) {
+    AppHarness app({.savedBefore = Saved({GameAgainst("たけし", 1850, true)})});
+    OpenHistory(app);
+    EXPECT_EQ(Rows(app).size(), 1u);
+    EXPECT_FALSE(app->IsShown(History + "/EmptyLabel"));
 }
 
 TEST(HistoryScreen, ARowShowsTheOpponentAsHeWasWhenTheGameStarted) {
