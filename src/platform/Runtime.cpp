@@ -199,7 +199,10 @@ void Runtime::UpdateViewport() {
     viewportX_ = (outputW - pixelWidth_) / 2;
     viewportY_ = (outputH - pixelHeight_) / 2;
     renderer_->SetViewport(pixelWidth_, pixelHeight_, canvas);
-    if (scene_) scene_->SetCanvasSize(canvas);
+    if (scene_) {
+        scene_->SetCanvasSize(canvas);
+        scene_->SetPixelScale(renderer_->PixelScale());
+    }
 }
 
 Vec2 Runtime::WindowToCanvas(int x, int y) const {

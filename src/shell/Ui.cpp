@@ -61,9 +61,11 @@ void FitOneLine::OnLayout() {
     auto* text = GetComponent<platform::Text>();
     if (!text || !GetScene().HasServices()) return;
     const float width = GetNode().Size().x;
-    if (text->GetText() == measuredText && width == measuredWidth) return;
+    const float scale = text->MeasuringScale();
+    if (text->GetText() == measuredText && width == measuredWidth && scale == measuredScale) return;
     measuredText = text->GetText();
     measuredWidth = width;
+    measuredScale = scale;
     text->SetFontSize(fontSize);
     const std::string plain = text->PlainText();
     if (width <= 0 || plain.find('\n') != std::string::npos) return;

@@ -66,6 +66,7 @@ class FitOneLine : public platform::Component {
   private:
     std::string measuredText;
     float measuredWidth = -1;
+    float measuredScale = -1;  // line heights and wrapping round differently at each pixel scale
 };
 
 // Keeps its node as high as its label's text at the node's width (for text in scrolled pages).

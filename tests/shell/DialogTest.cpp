@@ -57,6 +57,22 @@ TEST_F(DialogTest, CallbacksRunAfterTheClosingAnimationOnceTheDialogHasLeftTheLi
     EXPECT_EQ(app->Label(std::string(Message) + "/Body"), "次の本文");
 }
 
+TEST(LongPages, TheLicencesTextFitsItsScrolledBoxAtTheScaleItIsDrawnAt) {
+    // Measured before its first draw (at scale 1), the long text wrapped and rounded differently on a
+    // phone's denser screen: its last line hung below the end of the scroll.
+    for (const char* device : {"desktop", "iphone-x", "tablet"}) {
+        for (const char* language : {"ja", "en"}) {
+            AppHarness app({.language = language, .device = device});
+            app.Run([] { ModalManager::OpenLicense(); });
+            app.Settle();
+            app->Frames(2);
+            platform::Node& node = app->Find("Modals/LicenseModal/Panel/Page/Content/Text");
+            auto* text = node.GetComponent<platform::Text>();
+            EXPECT_GE(node.Size().y + 0.5f, text->PreferredSize().y) << device << " " << language;
+        }
+    }
+}
+
 TEST_F(DialogTest, AMessageReportsItsCloseAfterTheAnimation) {
     int closed = 0;
     ModalManager::OpenMessage(message, [&] { ++closed; });
