@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Utf8.h"
 #include "platform/Scene.h"
 #include "shell/DataManagerComponent.h"
 
@@ -71,7 +72,16 @@ void FitOneLine::OnLayout() {
     if (width <= 0 || plain.find('\n') != std::string::npos) return;
     // A little to spare: at another pixel scale the glyphs round to slightly different widths.
     const float room = width * 0.96f, needed = text->MeasureLine(plain);
-    if (needed > room) text->SetFontSize(std::max(fontSize * 0.6f, std::floor(fontSize * room / needed * 2) / 2));
+    if (needed <= room) return;
+    text->SetFontSize(std::max(fontSize * 0.6f, std::floor(fontSize * room / needed * 2) / 2));
+    if (!ellipsis || text->MeasureLine(plain) <= room) return;
+    std::string cut = plain;
+    while (!cut.empty() && text->MeasureLine(cut + "…") > room) {
+        cut = std::string(Utf8::FirstGraphemes(cut, Utf8::CountGraphemes(cut) - 1));
+    }
+    text->SetRichText(false);
+    text->SetText(cut + "…");
+    measuredText = text->GetText();
 }
 
 void FitTextHeight::OnLayout() {

@@ -55,6 +55,22 @@ TEST(HistoryScreen, WithNoSavedGamesTheListIsEmptyAndSaysSo) {
     EXPECT_EQ(app->Label(History + "/EmptyLabel"), "まだ対戦がありません。");
 }
 
+TEST(HistoryScreen, ALongNameIsDrawnSmallerThenCutWithAnEllipsisWithinItsBox) {
+    const std::string wide = "ＷＷＷＷＷＷＷＷＷＷＷＷ";  // twelve full-width letters
+    AppHarness app({.savedBefore = Saved({GameAgainst(wide, 900, true), GameAgainst("Bob", 900, true)})});  // Bob newest
+    OpenHistory(app);
+    app->Frames(2);
+    const std::vector<platform::Node*> rows = Rows(app);
+    ASSERT_EQ(rows.size(), 2u);
+    platform::Text& longName = *rows[1]->GetComponent<ResultCell>()->nameLabel;
+    platform::Text& shortName = *rows[0]->GetComponent<ResultCell>()->nameLabel;
+    EXPECT_EQ(shortName.GetText(), "Bob");
+    EXPECT_EQ(shortName.FontSize(), 32);
+    EXPECT_LT(longName.FontSize(), 32);
+    EXPECT_LE(longName.MeasureLine(longName.GetText()), longName.GetNode().Size().x);
+    if (longName.GetText() != wide) EXPECT_TRUE(longName.GetText().ends_with("…")) << longName.GetText();
+}
+
 TEST(HistoryScreen, WithGamesTheEmptyNoticeIsHidden) {
     AppHarness app({.savedBefore = Saved({GameAgainst("たけし", 1850, true)})});
     OpenHistory(app);
