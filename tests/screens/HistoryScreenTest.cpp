@@ -57,7 +57,8 @@ TEST(HistoryScreen, WithNoSavedGamesTheListIsEmptyAndSaysSo) {
 
 TEST(HistoryScreen, ALongNameIsDrawnSmallerThenCutWithAnEllipsisWithinItsBox) {
     const std::string wide = "ＷＷＷＷＷＷＷＷＷＷＷＷ";  // twelve full-width letters
-    AppHarness app({.savedBefore = Saved({GameAgainst(wide, 900, true), GameAgainst("Bob", 900, true)})});  // Bob newest
+    // Bob's game is the newer, so his row comes first.
+    AppHarness app({.savedBefore = Saved({GameAgainst(wide, 900, true), GameAgainst("Bob", 900, true)})});
     OpenHistory(app);
     app->Frames(2);
     const std::vector<platform::Node*> rows = Rows(app);

@@ -343,7 +343,8 @@ std::vector<std::string> Text::LaidOutLines() {
 float Text::MeasureLine(std::string_view utf8) {
     if (utf8.empty()) return 0;
     Fonts& fonts = GetServices().GetFonts();
-    return static_cast<float>(fonts.Measure(bold_, PixelSize(fontSize_, MeasuringScale()), utf8)) / MeasuringScale();
+    const float scale = MeasuringScale();
+    return static_cast<float>(fonts.Measure(bold_, PixelSize(fontSize_, scale), utf8)) / scale;
 }
 
 void Text::Rasterise(Renderer& renderer, float widthUnits) {
