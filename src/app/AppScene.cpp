@@ -74,7 +74,9 @@ void Build(platform::Scene& scene, const Options& options) {
         ShellScene::SetTemplates(modals);
         SetPlayerDialogs(modals);
 
-        if (options.environment == Const::Environment::Develop) ShellScene::BuildDebugTool(root);
+        if (options.environment == Const::Environment::Develop) {
+            ShellScene::BuildDebugTool(root).shown = options.debugOverlay;
+        }
 
         // 4. Last: the screen manager, which hides every screen and opens the title.
         auto& views = screensNode.AddComponent<ViewManager>();

@@ -11,8 +11,10 @@
 namespace AppScene {
 
 struct Options {
-    // Saved keys and the advertising test mode follow it; Develop also shows the on-screen developer log.
+    // Saved keys and the advertising test mode follow it; Develop also has the on-screen developer log.
     Const::Environment environment = Const::BuildEnvironment();
+    // The developer log shown from the start (otherwise F12 shows it).
+    bool debugOverlay = false;
     // Screens added before the app's own (tests use stand-ins for screens): the screen manager switches to
     // the first screen of an identifier, so a stand-in takes the place of the app's screen with its
     // identifier.

@@ -2,6 +2,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <cstdio>
 #include <exception>
@@ -43,10 +44,11 @@ class DebugToolSink : public spdlog::sinks::base_sink<std::mutex> {
 void ApplyWindowSize(platform::RuntimeOptions& runtime, const std::string& value) {
     int width = 0, height = 0;
     char extra = 0;
-    if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 200 || height < 300 ||
-        width > 8192 || height > 8192) {
-        throw std::invalid_argument("--window takes WIDTHxHEIGHT in pixels, at least 200x300, not '" + value +
-                                    "'");
+    using Options = platform::RuntimeOptions;
+    if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &extra) != 2 ||
+        width < Options::MinWindowWidth || height < Options::MinWindowHeight || width > 8192 || height > 8192) {
+        throw std::invalid_argument(fmt::format("--window takes WIDTHxHEIGHT in pixels, at least {}x{}, not '{}'",
+                                                Options::MinWindowWidth, Options::MinWindowHeight, value));
     }
     if (runtime.simulatedDevice) {
         throw std::invalid_argument(
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"Develop", "Staging", "Production"}));
     std::string window;
     cli.add_option("--window", window, "Window size in pixels, WxH (for example 540x960)");
+    bool debugOverlay = false;
+    cli.add_flag("--debug-overlay", debugOverlay,
+                 "Develop builds: show the on-screen developer log from the start (F12 shows and hides it)");
     std::optional<std::string> server;
     cli.add_option("--server", server,
                    std::string("Room service for online matches, ws://HOST:PORT or wss://HOST[:PORT] (default: ") +
@@ -95,6 +100,7 @@ int main(int argc, char** argv) {
 
         AppScene::Options options;
         options.environment = *Const::ParseEnvironment(environment);
+        options.debugOverlay = debugOverlay;
         // Before the app and its scene: the scene's connection closes before the hosted service stops.
         RoomServiceOption::HostedService hostedService = RoomServiceOption::Apply(server, serverCa, options);
         platform::Runtime app(runtime);

@@ -16,8 +16,9 @@ class PlayerStats {
     static constexpr int32_t maxCount = 999999;
     // The icon pictures are numbered 0 to iconCount - 1.
     static constexpr int32_t iconCount = 6;
-    // The longest name, in code points, kept from a record another player published.
-    static constexpr std::size_t maxPublishedNameLength = 32;
+    // The longest name in characters (Utf8::CountGraphemes): what the name field takes, and what is kept
+    // of a name in a record another player published.
+    static constexpr std::size_t maxNameLength = 12;
 
     // Rated matches started and won; writing stores at most maxCount.
     int32_t battleCount() const { return _battleCount; }
@@ -35,7 +36,7 @@ class PlayerStats {
     static Result<PlayerStats> FromJsonText(std::string_view text);
     // The record another player published in the room ("userData1", "userData2"), read as FromJsonText
     // reads it and then made safe to show and to rate against: the rating brought within the band table
-    // (UserRate::minRate-maxRate), the name cut to maxPublishedNameLength code points, an icon index
+    // (UserRate::minRate-maxRate), the name cut to maxNameLength characters, an icon index
     // outside the icons replaced by icon 0.
     static Result<PlayerStats> FromPublishedJsonText(std::string_view text);
 

@@ -126,6 +126,57 @@ std::string Repaired(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool Extends(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
+           (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || (c >= 0x0E31 && c <= 0x0E3A) ||
+           (c >= 0x1160 && c <= 0x11FF) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           c == 0x200C || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0x3099 && c <= 0x309A) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool RegionalIndicator(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+// The byte just past the cluster that starts at `i`.
+std::size_t ClusterEnd(std::string_view text, std::size_t i) {
+    const char32_t first = Decode(text, i);
+    bool joined = false;
+    bool flagOpen = RegionalIndicator(first);
+    while (i < text.size()) {
+        std::size_t next = i;
+        const char32_t c = Decode(text, next);
+        if (c == 0x200D) {
+            joined = true;
+        } else if (joined) {
+            joined = false;  // the joiner takes the code point after it
+        } else if (flagOpen && RegionalIndicator(c)) {
+            flagOpen = false;
+        } else if (!Extends(c)) {
+            break;
+        }
+        i = next;
+    }
+    return i;
+}
+
+}  // namespace
+
+std::size_t CountGraphemes(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i = ClusterEnd(text, i)) ++count;
+    return count;
+}
+
+std::string_view FirstGraphemes(std::string_view text, std::size_t maxGraphemes) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < maxGraphemes && i < text.size(); ++n) i = ClusterEnd(text, i);
+    return text.substr(0, i);
+}
+
 std::string_view FirstCodePoints(std::string_view text, std::size_t maxCodePoints) {
     std::size_t i = 0;
     for (std::size_t n = 0; n < maxCodePoints && i < text.size(); ++n) Decode(text, i);

@@ -34,4 +34,12 @@ std::string Repaired(std::string_view text);
 // The longest start of `text` with at most `maxCodePoints` code points, cut where a code point starts.
 std::string_view FirstCodePoints(std::string_view text, std::size_t maxCodePoints);
 
+// Characters as a reader counts them (grapheme clusters): a code point with what extends it (combining
+// marks, kana sound marks, variation selectors, emoji skin tones and tags, Hangul vowel and final jamo),
+// code points joined by a zero-width joiner, and flags made of two regional indicators. A simplified form of
+// the Unicode segmentation rules that covers names typed on phones.
+std::size_t CountGraphemes(std::string_view text);
+// The longest start of `text` with at most `maxGraphemes` of them, cut between two.
+std::string_view FirstGraphemes(std::string_view text, std::size_t maxGraphemes);
+
 }  // namespace Utf8

@@ -18,6 +18,7 @@ class FriendMatchMakeView : public View {
     FriendMatchMakeView() { _viewType = Const::View::FriendMatchMake; }
 
     void Open() override;
+    platform::Button* BackControl() override { return titleButton; }
 
     platform::Button* createRoomButton = nullptr;
     platform::Button* enterRoomButton = nullptr;

@@ -29,6 +29,7 @@ class PutPieceView : public View, public IPutPieceView {
 
     void SetGameMode(Const::GameMode mode) override { GameMode = mode; }
     void Open() override;
+    platform::Button* BackControl() override { return _toTitleViewButton; }
 
     // Puts piece `id` on cell `index` (the piece leaves the tray).
     void PutPiece(int32_t id, int32_t index);

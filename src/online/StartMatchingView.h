@@ -31,6 +31,7 @@ class StartMatchingView : public View {
     void Open() override;
     // Also closes the connection dialogs this screen opened (a back tap may cross a reconnect offer).
     void Close() override;
+    platform::Button* BackControl() override { return titleButton; }
     // The room step of the current mode: a random join after a short random pause, or the friend room.
     void JoinOrCreateRoom();
     // Connects again behind the connecting dialog, then runs the room step.

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <spdlog/spdlog.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,21 +36,33 @@ std::filesystem::path XdgFolder(const char* variable, const char* fallbackBelowH
     return std::filesystem::path(home && *home ? home : "/tmp") / fallbackBelowHome / "moonfold";
 }
 
-// Starts the desktop's opener with the address as its only argument; no shell is involved. The double fork
-// leaves no child behind to wait for.
-void LaunchOpener(const std::string& url) {
-    const pid_t child = fork();
-    if (child < 0) {
-        spdlog::warn("could not start xdg-open: fork failed");
-        return;
+[[maybe_unused]] bool OnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::filesystem::path dir(std::string(rest.substr(0, colon)));
+        if (!dir.empty() && access((dir / program).c_str(), X_OK) == 0) return true;
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
     }
-    if (child == 0) {
-        if (fork() != 0) _exit(0);
-        execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    return false;
+}
+
+// SDL hands the address to the system (xdg-open on Linux, without a shell). On Linux it cannot tell when
+// xdg-open is missing, so that is looked for first.
+bool SystemOpener(const std::string& url) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (!OnPath("xdg-open")) {
+        spdlog::warn("cannot open {}: no xdg-open on PATH", url);
+        return false;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+#endif
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        spdlog::warn("cannot open {}: {}", url, SDL_GetError());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -75,7 +86,7 @@ Device::Device(Settings settings)
                                               : settings.dataFolder),
       cacheFolder_(settings.cacheFolder.empty() ? XdgFolder("XDG_CACHE_HOME", ".cache")
                                                 : settings.cacheFolder),
-      launchOpener_(settings.launchOpener) {}
+      opener_(settings.launchOpener ? Opener(SystemOpener) : Opener()) {}
 
 Device::PixelRect Device::SafeArea() const {
     const Padding& in = profile_.safeInsets;
@@ -133,8 +144,7 @@ bool Device::OpenUrl(std::string_view url) {
     std::string address(url);
     spdlog::info("open url: {}", address);
     openedUrls_.push_back(address);
-    if (launchOpener_) LaunchOpener(address);
-    return true;
+    return !opener_ || opener_(address);
 }
 
 bool Device::OpenMail(std::string_view address, std::string_view subject, std::string_view body) {

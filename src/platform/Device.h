@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,9 +64,14 @@ class Device {
     const std::filesystem::path& DataFolder() const;
     const std::filesystem::path& CacheFolder() const;
 
-    // Opens a web page (http, https) or a mail (mailto) with the desktop's opener; anything else is refused.
-    // Returns whether the address was accepted. Every accepted address is logged and kept in OpenedUrls().
+    // Opens a web page (http, https) or a mail (mailto) through SDL_OpenURL; anything else is refused.
+    // Returns whether the address was accepted and something opened it. Every accepted address is logged
+    // and kept in OpenedUrls().
     bool OpenUrl(std::string_view url);
+    // What hands an accepted address to the system; answers whether anything took it. Without an opener
+    // (launchOpener false) addresses are only recorded and count as opened.
+    using Opener = std::function<bool(const std::string& url)>;
+    void SetOpener(Opener opener) { opener_ = std::move(opener); }
     // Opens a mail to `address` with subject and body (percent-encoded into a mailto address).
     bool OpenMail(std::string_view address, std::string_view subject, std::string_view body);
     const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
@@ -88,7 +94,7 @@ class Device {
     mutable std::filesystem::path dataFolder_;
     mutable std::filesystem::path cacheFolder_;
     mutable bool foldersMade_ = false;
-    bool launchOpener_;
+    Opener opener_;
     std::vector<std::string> openedUrls_;
     std::vector<int> systemSounds_;
     bool quitRequested_ = false;

@@ -50,6 +50,8 @@ class Input {
     std::function<void(bool active, Rect canvasRect)> textInputSwitch;
     // Escape (or a phone's back key) that no text field used.
     Event<> onBack;
+    // F12, the developer's key (it shows the on-screen log); the runtime raises it, text fields never see it.
+    Event<> onDeveloperKey;
 
     float dragThreshold = 12;
 

@@ -31,7 +31,9 @@ void HintOverride(const char* name, const char* value) {
 void RuntimeOptions::AddFlags(CLI::App& app) {
     app.add_option("--device", deviceName_,
                    "Simulate a phone's screen: iphone-x, android, tablet (or desktop)");
-    app.add_option("--lang", language, "Language instead of the system's (ja, en, ...)");
+    app.add_option("--lang", language,
+                   "Language instead of the system's: ja or en (the game has no other; any other code is shown "
+                   "in English)");
     app.add_option("--seed", seed, "Seed of the random numbers");
     app.add_option("--data-dir", dataFolder, "Folder of the saved data");
 }
@@ -52,6 +54,12 @@ void RuntimeOptions::Apply() {
                                   return std::isalpha(static_cast<unsigned char>(c));
                               }))) {
         throw std::invalid_argument("--lang takes a language code such as ja or en, not '" + language + "'");
+    }
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!language.empty() && std::find(Languages.begin(), Languages.end(), language) == Languages.end()) {
+        spdlog::warn("--lang {}: the game has no such language (it has ja and en); using English", language);
+        language = "en";
     }
 }
 
@@ -92,11 +100,14 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
         const float fit =
             std::min({1.f, 0.9f * static_cast<float>(usable.h) / static_cast<float>(profile.height),
                       0.9f * static_cast<float>(usable.w) / static_cast<float>(profile.width)});
-        const int w = std::max(200, static_cast<int>(std::lround(static_cast<float>(profile.width) * fit)));
-        const int h = std::max(300, static_cast<int>(std::lround(static_cast<float>(profile.height) * fit)));
+        const int w = std::max(RuntimeOptions::MinWindowWidth,
+                               static_cast<int>(std::lround(static_cast<float>(profile.width) * fit)));
+        const int h = std::max(RuntimeOptions::MinWindowHeight,
+                               static_cast<int>(std::lround(static_cast<float>(profile.height) * fit)));
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+        SDL_SetWindowMinimumSize(window_, RuntimeOptions::MinWindowWidth, RuntimeOptions::MinWindowHeight);
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -188,7 +199,10 @@ void Runtime::UpdateViewport() {
     viewportX_ = (outputW - pixelWidth_) / 2;
     viewportY_ = (outputH - pixelHeight_) / 2;
     renderer_->SetViewport(pixelWidth_, pixelHeight_, canvas);
-    if (scene_) scene_->SetCanvasSize(canvas);
+    if (scene_) {
+        scene_->SetCanvasSize(canvas);
+        scene_->SetPixelScale(renderer_->PixelScale());
+    }
 }
 
 Vec2 Runtime::WindowToCanvas(int x, int y) const {
@@ -238,17 +252,22 @@ void Runtime::HandleEvent(const SDL_Event& e) {
             SDL_free(e.editExt.text);
             break;
         case SDL_KEYDOWN:
+            // Android's back key arrives as a scancode whose key code may be unmapped.
+            if (e.key.keysym.scancode == SDL_SCANCODE_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE ||
+                e.key.keysym.sym == SDLK_AC_BACK) {
+                if (!e.key.repeat) input.KeyPressed(Input::Key::Escape);  // a held key goes back once
+                break;
+            }
             switch (e.key.keysym.sym) {
                 case SDLK_BACKSPACE:
                     input.KeyPressed(Input::Key::Backspace);
                     break;
+                case SDLK_F12:
+                    if (!e.key.repeat) input.onDeveloperKey.Invoke();
+                    break;
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER:
                     input.KeyPressed(Input::Key::Return);
-                    break;
-                case SDLK_ESCAPE:
-                case SDLK_AC_BACK:
-                    input.KeyPressed(Input::Key::Escape);
                     break;
                 case SDLK_v:
                     if (e.key.keysym.mod & KMOD_CTRL) {
@@ -319,7 +338,11 @@ void Runtime::Draw() {
 
 void Runtime::Render() {
     if (window_) {
-        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        // Beside a simulated phone's screen (or a screen wider than the window allows) the background
+        // goes on to the window's edges rather than black bars.
+        const Color& b = options_.background;
+        auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+        SDL_SetRenderDrawColor(sdl_, byte(b.r), byte(b.g), byte(b.b), 255);
         SDL_RenderSetViewport(sdl_, nullptr);
         SDL_RenderClear(sdl_);
         const SDL_Rect viewport{viewportX_, viewportY_, pixelWidth_, pixelHeight_};

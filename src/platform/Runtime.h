@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Device.h"
@@ -30,6 +32,12 @@ class Renderer;
 using SceneBuilder = std::function<void(Scene&)>;
 
 struct RuntimeOptions {
+    // The smallest window (and --window screen) in pixels: below it the screens' controls overlap.
+    static constexpr int MinWindowWidth = 200;
+    static constexpr int MinWindowHeight = 300;
+    // The languages the game is written in; --lang with any other is shown in English.
+    static constexpr std::array<std::string_view, 2> Languages{"ja", "en"};
+
     std::string title = "Moonfold";
     Device::Profile device = *Device::Profile::Named("desktop");
     bool simulatedDevice = false;  // a --device profile: the window shows that phone's screen

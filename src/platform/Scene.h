@@ -90,6 +90,10 @@ class Scene {
 
     Vec2 CanvasSize() const { return canvasSize_; }
     void SetCanvasSize(Vec2 size);
+    // Output pixels per layout unit, set by the runtime with the canvas: texts measure themselves at it
+    // before they are first drawn.
+    float PixelScale() const { return pixelScale_; }
+    void SetPixelScale(float scale) { pixelScale_ = scale > 0 ? scale : 1; }
     // The rectangle of the root node in canvas coordinates.
     Rect CanvasRect() const { return {{0, 0}, canvasSize_}; }
 
@@ -130,6 +134,7 @@ class Scene {
     bool flushingCreate_ = false;
     bool tearingDown_ = false;
     bool dirty_ = true;
+    float pixelScale_ = 1;
     bool applicationPaused_ = false;
     double time_ = 0;
     float deltaTime_ = 0;

@@ -59,11 +59,19 @@ void GameRecord::UpdateHandText(bool isNext) {
     handIndex += isNext ? 1 : -1;
 }
 
-std::string GameRecord::BackHandText() const {
-    return std::to_string(handIndex) + "手目";
+namespace {
+std::string Counter(std::string_view format, int32_t number) {
+    std::string text(format);
+    if (const std::size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(number));
+    return text;
 }
-std::string GameRecord::NextHandText() const {
-    return std::to_string(handIndex + 1) + "手目";
+}  // namespace
+
+std::string GameRecord::BackHandText(std::string_view format) const {
+    return Counter(format, handIndex);
+}
+std::string GameRecord::NextHandText(std::string_view format) const {
+    return Counter(format, handIndex + 1);
 }
 
 std::string FormatRecordClock(float time) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Result.h"
@@ -29,6 +30,10 @@ class GameRecord {
     // while an entry follows.
     bool CanBack() const { return index >= startIndex; }
     bool CanForward() const { return index <= EntryCount() - 2; }
+    // How the game ended, as the position after its last entry tells: a King taken, a repetition, or
+    // neither (a clock ran out, a player resigned or left).
+    rules::Ending Ending() const { return _positions.back().ending; }
+
     // The two buttons: counter, then the board. Nothing happens when the button would not act.
     void Back();
     void Forward();
@@ -40,9 +45,10 @@ class GameRecord {
     // The move counter: one up for the forward button, one down for the back button.
     void UpdateHandText(bool isNext);
 
-    // The counters under the two buttons: handIndex and handIndex + 1, each followed by "手目".
-    std::string BackHandText() const;
-    std::string NextHandText() const;
+    // The counters under the two buttons: handIndex and handIndex + 1 put for "{0}" in `format` (the text
+    // table's move counter: "{0}手目", "Move {0}").
+    std::string BackHandText(std::string_view format = "{0}手目") const;
+    std::string NextHandText(std::string_view format = "{0}手目") const;
 
     const GameLog& gameLog() const { return _gameLog; }
     int32_t EntryCount() const { return static_cast<int32_t>(_gameLog.logs.size()); }

@@ -3,7 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "records/data/DataManager.h"
+#include "rules/Const.h"
 #include "shell/AudioManager.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/LocalizeData.h"
 #include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
@@ -80,8 +82,9 @@ void GameRecordView::Open() {
     SetGameView(record->myType());
     UpdateView();
     // 6. Both players' names.
-    SetLabel(myNameLabel, DataManager::I ? DataManager::I->playerStats.name : std::string());
-    SetLabel(opponentNameLabel, gameLog->opponentStats.name);
+    const LocalizeData& texts = DataManagerComponent::Texts();
+    SetLabel(myNameLabel, DataManager::I ? texts.PlayerName(DataManager::I->playerStats.name) : std::string());
+    SetLabel(opponentNameLabel, texts.PlayerName(gameLog->opponentStats.name));
     // 7. Both clocks from the first entry.
     const float start = gameLog->logs.front().remainingTime;
     SetTimerLabel(start, Side::MINE);
@@ -118,10 +121,11 @@ void GameRecordView::UpdateView() {
     };
     drawHand(myHands, board.myHands, true);
     drawHand(otherHands, board.otherHands, isVisible);
-    // 3. The clock and highlight of the side that made the shown entry.
+    // 3. The clock and highlight of the side that made the shown entry; before the first move nobody has
+    // moved (the last layout entry is not a move).
     const Log& entry = record->CurrentEntry();
     SetTimerLabel(entry.remainingTime, entry.currentType);
-    HighLightTimer(entry.currentType);
+    HighLightTimer(record->handIndex == 0 ? Side::NONE : entry.currentType);
 }
 
 void GameRecordView::SetGameView(Side myType) {
@@ -139,10 +143,11 @@ void GameRecordView::SetTimerLabel(float time, Side type) {
 
 void GameRecordView::HighLightTimer(Side type) {
     const bool mine = record && type == record->myType();
+    const bool other = record && type != Side::NONE && !mine;
     const platform::Color mineBack = mine ? highlightColor : unHighlightColor;
-    const platform::Color otherBack = mine ? unHighlightColor : highlightColor;
+    const platform::Color otherBack = other ? highlightColor : unHighlightColor;
     const platform::Color mineText = mine ? platform::Color::Black() : platform::Color::White();
-    const platform::Color otherText = mine ? platform::Color::White() : platform::Color::Black();
+    const platform::Color otherText = other ? platform::Color::Black() : platform::Color::White();
     SetColor(myNameImage, mineBack);
     SetColor(myTimerImage, mineBack);
     SetColor(opponentNameImage, otherBack);
@@ -153,10 +158,45 @@ void GameRecordView::HighLightTimer(Side type) {
     SetTextColor(opponentTimerLabel, otherText);
 }
 
+void GameRecordView::UpdateEnding() {
+    const bool atEnd = record && !record->CanForward();
+    if (forwardButton) forwardButton->SetInteractable(record && record->CanForward());
+    if (backButton) backButton->SetInteractable(record && record->CanBack());
+    if (endingPanel) endingPanel->SetActive(atEnd);
+    if (!endingLabel || !atEnd) return;
+    // The caption the match screen showed at this end, then the result.
+    std::string caption;
+    const GameLog& log = record->gameLog();
+    switch (record->Ending()) {
+        case rules::Ending::KingTaken: {
+            const Log& last = log.logs.back();
+            // A King that stepped onto a hidden Wolf was taken by the Wolf.
+            const bool kingOntoWolf = last.Type() == Log::LogType::Move &&
+                                      last.PieceID() == static_cast<int32_t>(Const::Piece::King) &&
+                                      last.Index().size() > 2 &&
+                                      last.Index()[2] == static_cast<int32_t>(Const::Piece::Wolf);
+            const int32_t winner = kingOntoWolf ? static_cast<int32_t>(Const::Piece::Wolf) : last.PieceID();
+            const std::string moves = std::to_string(record->EntryCount() - GameRecord::startIndex);
+            caption = Choose("", "Move ") + moves + Choose("手番目", "") + "\n" +
+                      DataManagerComponent::Texts().GetPieceName(winner);
+            break;
+        }
+        case rules::Ending::Repetition:
+            caption = Choose("千日手", "Repetition");
+            break;
+        case rules::Ending::None:
+            break;
+    }
+    const std::string result = log.isWin ? Choose("勝利！", "YOU WIN!") : Choose("敗北…", "YOU LOSE");
+    endingLabel->SetText(caption.empty() ? result : caption + "\n" + result);
+}
+
 void GameRecordView::UpdateHandLabels() {
+    UpdateEnding();
     if (!record) return;
-    SetLabel(backHandLabel, record->BackHandText());
-    SetLabel(nextHandLabel, record->NextHandText());
+    const std::string counter = DataManagerComponent::Texts().GetText(Const::LocalizeKey::MoveCounter);
+    SetLabel(backHandLabel, record->BackHandText(counter));
+    SetLabel(nextHandLabel, record->NextHandText(counter));
 }
 
 void GameRecordView::UpdateToggleLabel() {
@@ -178,6 +218,7 @@ void GameRecordView::ShowEmpty() {
     SetLabel(backHandLabel, "");
     SetLabel(nextHandLabel, "");
     SetLabel(opponentNameLabel, "");
+    UpdateEnding();
 }
 
 void GameRecordView::Leave() {

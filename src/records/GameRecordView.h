@@ -31,6 +31,7 @@ class GameRecordView : public View {
     // cannot replay is not opened: a message says so, and its button leaves the screen.
     void Open() override;
     void Close() override;
+    platform::Button* BackControl() override { return titleButton; }
 
     // The displayed position, drawn from the replay board.
     void UpdateView();
@@ -55,6 +56,9 @@ class GameRecordView : public View {
     platform::Image* opponentTimerImage = nullptr;
     // The toggle's caption, which says what a press will do (optional).
     platform::Text* toggleLabel = nullptr;
+    // How the game ended: a panel over the board, shown once the last entry is, and its caption (optional).
+    platform::Node* endingPanel = nullptr;
+    platform::Text* endingLabel = nullptr;
     platform::Color highlightColor{0.949f, 0.820f, 0.420f};
     platform::Color unHighlightColor{0.161f, 0.204f, 0.329f};
 
@@ -71,6 +75,8 @@ class GameRecordView : public View {
     void HighLightTimer(Cell::PIECE_TYPE type);
     void UpdateHandLabels();
     void UpdateToggleLabel();
+    // The step buttons' looks and the ending caption for the entry shown.
+    void UpdateEnding();
     // Every cell and hand slot empty (no game is open).
     void ShowEmpty();
     // The title button: back to VIEW_FROM, or to the title.

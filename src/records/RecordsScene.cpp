@@ -89,6 +89,7 @@ PlayerBar MakePlayerBar(Node& root, std::string name, Vec2 anchor, float y) {
     bar.nameImage = &Ui::Fill(nameBack, Colors::NightLight, "UI/RoundRect");
     bar.nameImage->SetRaycastTarget(false);
     bar.nameLabel = &Ui::Label(nameBack, "Label", "", 32, Color::White());
+    bar.nameLabel->GetNode().AddComponent<Ui::FitOneLine>(32.f, true);
     bar.nameLabel->GetNode().Stretch({20, 20, 0, 0});
     bar.nameLabel->SetBold(true);
     Node& timerBack = node.AddChild("Timer").Place({1, 0.5f}, {-110, 0}, {220, 72});
@@ -180,6 +181,15 @@ GameRecordView& BuildGameRecord(Node& screens) {
     view.nextHandLabel = &Ui::Label(root, "NextHandLabel", "", 28, Colors::Mist);
     view.nextHandLabel->GetNode().Place({0.5f, 0}, {150, 44}, {260, 40});
 
+    // How the game ended, over the middle of the board once the last move is shown.
+    Node& ending = root.AddChild("Ending").Place({0.5f, 0.5f}, {0, 0}, {460, 230});
+    Ui::Fill(ending, Color{0.05f, 0.07f, 0.12f, 0.82f}, "UI/RoundRect").SetRaycastTarget(false);
+    view.endingLabel = &Ui::Stretched(ending, "Label", {16, 16, 12, 12})
+                            .AddComponent<platform::Text>("", 40, Color::Hex("#FFF4D6"));
+    view.endingLabel->SetBold(true);
+    view.endingPanel = &ending;
+    ending.SetActive(false);
+
     view.highlightColor = Colors::Moon;
     view.unHighlightColor = Colors::NightLight;
     return view;
@@ -200,6 +210,7 @@ platform::NodeTemplate ResultCellTemplate() {
         cell.userIcon = &icon.AddComponent<UserIcon>();
 
         cell.nameLabel = &Ui::Label(row, "NameLabel", "", 32, Color::White(), Alignment::MiddleLeft);
+        cell.nameLabel->GetNode().AddComponent<Ui::FitOneLine>(32.f, true);
         cell.nameLabel->SetBold(true);
         cell.nameLabel->GetNode().Place({0, 0.5f}, {370, 26}, {360, 50});
         cell.rateLabel = &Ui::Label(row, "RateLabel", "", 28, Colors::Mist, Alignment::MiddleLeft);
@@ -243,6 +254,12 @@ ResultView& BuildResult(Node& screens) {
     bar.SetHidesWhenAllShown(true);
     scroll.SetVerticalBar(&bar);
     view.scrollbar = &bar;
+
+    // Said in place of the list while no game has been saved.
+    const std::string noGames = DataManagerComponent::Texts().GetText(LocalizeKey::NoGamesYet);
+    view.emptyLabel = &Ui::Label(root, "EmptyLabel", noGames, 36, Colors::Mist);
+    view.emptyLabel->GetNode().Place({0.5f, 0.5f}, {0, 60}, {640, 120});
+    view.emptyLabel->GetNode().SetActive(false);
 
     view.resultCellTemplate = ResultCellTemplate();
     return view;

@@ -13,7 +13,8 @@
 // ---- ResultCell ------------------------------------------------------------------------------------
 
 std::string ResultCell::RateLabelText(const UserRate& rate) {
-    return "[ <b>" + rate.GetRateTable(rate.currentRate).name + "  " + FormatGrouped(rate.currentRate) + "</b> ]";
+    return "[ <b>" + DataManagerComponent::Texts().BandName(rate.GetRateTable(rate.currentRate).name) + "  " +
+           FormatGrouped(rate.currentRate) + "</b> ]";
 }
 
 void ResultCell::Initialize(const GameLog& log) {
@@ -29,7 +30,7 @@ void ResultCell::Initialize(const GameLog& log) {
     // 2-5. The opponent as the game began (icon, name, band and rating) and how it ended.
     if (userIcon && DataManagerComponent::I) userIcon->SetIcon(DataManagerComponent::I->GetIcon(log.opponentStats.iconIndex));
     if (winImage) winImage->SetPicture(log.isWin ? winSprite : loseSprite);
-    if (nameLabel) nameLabel->SetText(log.opponentStats.name);
+    if (nameLabel) nameLabel->SetText(DataManagerComponent::Texts().PlayerName(log.opponentStats.name));
     if (rateLabel) rateLabel->SetText(RateLabelText(log.opponentStats.userRate));
 }
 
@@ -43,8 +44,9 @@ void ResultView::Open() {
     // 1-2. A sound, and the list back at its top.
     AudioManager::PlayOneShot(Const::SE::PieceMove);
     if (scrollbar) scrollbar->SetValue(0);
-    // 3. The saved games: without any, the list stays empty.
+    // 3. The saved games: without any, the list stays empty and says so.
     const auto logs = MatchResult::Logs();
+    if (emptyLabel) emptyLabel->GetNode().SetActive(logs.empty());
     if (logs.empty() || !parent || !resultCellTemplate) return;
     // 4. Newest first.
     for (auto game = logs.rbegin(); game != logs.rend(); ++game) {

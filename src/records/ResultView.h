@@ -46,6 +46,7 @@ class ResultView : public platform::Component, public IView {
     platform::Node& origin() override { return GetNode(); }
     void Open() override;
     void Close() override;
+    platform::Button* BackControl() override { return titleButton; }
 
     Const::View _viewType = Const::View::Result;
     platform::Button* titleButton = nullptr;
@@ -54,6 +55,8 @@ class ResultView : public platform::Component, public IView {
     // The list; the rows are its children.
     platform::Node* parent = nullptr;
     platform::ScrollBar* scrollbar = nullptr;
+    // Shown only while there are no saved games.
+    platform::Text* emptyLabel = nullptr;
 
   protected:
     void OnCreate() override;

@@ -4,11 +4,13 @@
 #include "platform/Services.h"
 #include "shell/ConfigSettings.h"
 #include "shell/ContactMail.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/ModalManager.h"
 #include "shell/ShellSettings.h"
 
 std::string ConfigModal::ContactMailUrl(std::string_view version, std::string_view platform) {
-    return ContactMailAddress(Const::contactEmail, version, platform);
+    return ContactMailAddress(Const::contactEmail, version, platform,
+                              DataManagerComponent::Texts().GetText(Const::LocalizeKey::ContactMailSubject));
 }
 
 void ConfigModal::OnCreate() {
@@ -19,9 +21,10 @@ void ConfigModal::OnCreate() {
     _termsOfServiceButton->onClick.Add([] { ModalManager::OpenTermsOfService(); });
     _privacyButton->onClick.Add([] { ModalManager::OpenPrivacy(); });
     _licenseButton->onClick.Add([] { ModalManager::OpenLicense(); });
-    _contactButton->onClick.Add([&device] { device.OpenUrl(ContactMailUrl(device.Version(), device.PlatformName())); });
-    _twitterButton->onClick.Add([&device] { device.OpenUrl(Const::socialPageUrl); });
-    _youtubeButton->onClick.Add([&device] { device.OpenUrl(Const::youtube_url); });
+    _contactButton->onClick.Add(
+        [&device] { ModalManager::OpenLink(ContactMailUrl(device.Version(), device.PlatformName())); });
+    _twitterButton->onClick.Add([] { ModalManager::OpenLink(Const::socialPageUrl); });
+    _youtubeButton->onClick.Add([] { ModalManager::OpenLink(Const::youtube_url); });
     // 2. The version the app was built with.
     _versionLabel->SetText(std::string(device.Version()));
 }

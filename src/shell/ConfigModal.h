@@ -29,4 +29,5 @@ class ConfigModal : public BaseModalController {
 
   protected:
     void OnCreate() override;
+    platform::Button* DismissButton() override { return _closeButton; }
 };

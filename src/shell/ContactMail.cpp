@@ -28,8 +28,21 @@ std::string FormEscape(std::string_view text) {
     return escaped;
 }
 
-std::string ContactMailAddress(std::string_view address, std::string_view version, std::string_view platform) {
-    const std::string subject = "Moonfoldお問い合わせ";
+std::string MailEscape(std::string_view text) {
+    // Form data's "+" for a space is not decoded in mail addresses: mail programs would show it.
+    std::string escaped;
+    for (char ch : FormEscape(text)) {
+        if (ch == '+') {
+            escaped += "%20";  // FormEscape writes a "+" of the text itself as "%2B"
+        } else {
+            escaped += ch;
+        }
+    }
+    return escaped;
+}
+
+std::string ContactMailAddress(std::string_view address, std::string_view version, std::string_view platform,
+                               std::string_view subject) {
     const std::string body = "\n\nversion_" + std::string(version) + "\nPlatform_" + std::string(platform);
-    return "mailto:" + std::string(address) + "?subject=" + FormEscape(subject) + "&body=" + FormEscape(body);
+    return "mailto:" + std::string(address) + "?subject=" + MailEscape(subject) + "&body=" + MailEscape(body);
 }

@@ -2,16 +2,27 @@
 
 #include <fmt/format.h>
 
+#include "platform/Input.h"
 #include "platform/Node.h"
+#include "platform/Scene.h"
 
 void GUIDebugTool::OnCreate() {
     _i = this;
     _label = GetComponentInChildren<platform::Text>(true);
     if (_label) _label->SetText("- dev tool. -");
+    keyHandler = GetScene().GetInput().onDeveloperKey.Add([this] { SetShown(!shown); });
+    SetShown(shown);
 }
 
 void GUIDebugTool::OnDestroy() {
     if (_i == this) _i = nullptr;
+    GetScene().GetInput().onDeveloperKey.Remove(keyHandler);
+}
+
+void GUIDebugTool::SetShown(bool value) {
+    shown = value;
+    // The label's node, not this one: the log keeps collecting lines while hidden.
+    if (_label) _label->GetNode().SetActive(value);
 }
 
 std::string GUIDebugTool::FormatLine(int hour, int minute, int second, std::string_view text) {

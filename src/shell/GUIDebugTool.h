@@ -9,7 +9,8 @@
 #include "platform/Component.h"
 #include "platform/widgets/Text.h"
 
-// An on-screen log of the newest ten developer lines, shown in the Develop environment only.
+// An on-screen log of the newest ten developer lines, in the Develop environment only. Hidden unless asked
+// for (F12, or shown from the start), since it lies over the lower buttons; touches pass through it.
 class GUIDebugTool : public platform::Component {
   public:
     static constexpr std::size_t maxLines = 10;
@@ -27,8 +28,15 @@ class GUIDebugTool : public platform::Component {
     static inline base::AppField<std::deque<std::string>> _logs;
 
     platform::Text* _label = nullptr;
+    bool shown = false;
+
+    // Shows or hides the log.
+    void SetShown(bool value);
 
   protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+  private:
+    platform::Event<>::Id keyHandler = 0;
 };

@@ -58,6 +58,27 @@ enum class LocalizeKey : int32_t {
     HelpAboutRepetition = 43,
     PieceNameWolfHide = 44,
     PieceNameWolfOpen = 45,
+    // Texts the screens and dialogs used to give in Japanese only.
+    LeaveTitle = 46,
+    LeaveBody = 47,
+    LeaveAccept = 48,
+    LeaveDeny = 49,
+    PreviousMatchTitle = 50,
+    PreviousMatchBody = 51,
+    SurrenderTitle = 52,
+    SurrenderBody = 53,
+    SurrenderAccept = 54,
+    SurrenderDeny = 55,
+    VideoPromptTitle = 56,
+    VideoPromptBody = 57,
+    ContactMailSubject = 58,
+    MoveCounter = 59,    // "{0}" is the move's number
+    DefaultName = 60,    // the name of a player who has not chosen one
+    BandKyu = 61,        // "{0}" is the kyu number, 10 to 1
+    BandShodan = 62,     // the first dan band
+    BandDan = 63,        // "{0}" is the dan number, 2 to 10
+    BandMeijin = 64,     // the top band
+    NoGamesYet = 65,     // the history with no saved games
 };
 }  // namespace Const
 
@@ -84,6 +105,16 @@ class LocalizeData {
     static std::string Choose(std::string_view japanese, std::string_view english) {
         return std::string(IsJapanese() ? japanese : english);
     }
+
+    // A rank band's name for the screen. The band is known by its stored (Japanese) name, the one the rate
+    // table gives ("10級", "初段", "名人"), which Japanese shows as it is; English spells it out ("10 kyu",
+    // "1 dan", "Meijin"). A name the table does not have is shown as it is.
+    std::string BandName(std::string_view bandName) const;
+    // A player's name for the screen: the default name of a player who has not chosen one reads in the
+    // device language; every other name is shown as it is (what is stored and sent never changes).
+    std::string PlayerName(std::string_view storedName) const;
+    // The table's text with "{0}" replaced by `value`.
+    std::string Format(Const::LocalizeKey key, std::string_view value) const;
 
     std::map<Const::LocalizeKey, LocalizeTextModel> texts;
 };

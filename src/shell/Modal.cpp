@@ -22,6 +22,7 @@ void BaseModalController::OnOpenFinish() {
 }
 
 void BaseModalController::Close(std::function<void()> onCloseFinish) {
+    closing_ = true;
     if (_animatitonEventHandler) _animatitonEventHandler->onFinish = [this] { OnCloseFinish(); };
     _onCloseFinish = std::move(onCloseFinish);
     OnCloseBeforeActive();
@@ -30,6 +31,11 @@ void BaseModalController::Close(std::function<void()> onCloseFinish) {
     } else {
         OnCloseFinish();  // a dialog without animations closes at once
     }
+}
+
+void BaseModalController::Dismiss() {
+    if (closing_) return;  // already on its way out: a second press must not run its callback again
+    if (platform::Button* way = DismissButton()) way->Click();
 }
 
 void BaseModalController::OnCloseFinish() {

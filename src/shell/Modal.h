@@ -32,6 +32,9 @@ class IModal {
     virtual ~IModal() = default;
     virtual void Open(std::function<void()> onOpenFinish = {}) = 0;
     virtual void Close(std::function<void()> onCloseFinish = {}) = 0;
+    // What Escape or a phone's back key does to the top dialog: takes its way out (deny, close) as a tap
+    // would. A dialog without one (the busy notice) stays.
+    virtual void Dismiss() = 0;
 };
 
 // The open/close protocol of every dialog. A fresh copy plays its opening animation by itself; Close plays
@@ -44,6 +47,7 @@ class BaseModalController : public platform::Component, public IModal {
 
     void Open(std::function<void()> onOpenFinish = {}) override;
     void Close(std::function<void()> onCloseFinish = {}) override;
+    void Dismiss() override;
 
     platform::Animator* anim = nullptr;
     AnimationEventHandler* _animatitonEventHandler = nullptr;
@@ -54,6 +58,8 @@ class BaseModalController : public platform::Component, public IModal {
     virtual void OnOpenAfterActive() {}
     virtual void OnCloseBeforeActive() {}
     virtual void OnCloseAfterActive() {}
+    // The button Dismiss presses; null for none.
+    virtual platform::Button* DismissButton() { return nullptr; }
 
     std::function<void()> _onOpenFinish;
     std::function<void()> _onCloseFinish;
@@ -61,6 +67,8 @@ class BaseModalController : public platform::Component, public IModal {
   private:
     void OnOpenFinish();
     void OnCloseFinish();
+
+    bool closing_ = false;
 };
 
 // Two buttons: accept and deny, each closing the dialog and then running its callback.
@@ -81,6 +89,7 @@ class ConfirmModal : public BaseModalController {
 
   protected:
     void OnCreate() override;
+    platform::Button* DismissButton() override { return _denyButton; }
 };
 
 // One button that closes the dialog and then runs the caller's callback.
@@ -96,6 +105,7 @@ class MessageModal : public BaseModalController {
 
   protected:
     void OnCreate() override;
+    platform::Button* DismissButton() override { return _closeButton; }
 };
 
 // Fixed content with a close button; a tap on the background beside the content closes it too.
@@ -106,4 +116,5 @@ class SimpleModal : public BaseModalController {
 
   protected:
     void OnCreate() override;
+    platform::Button* DismissButton() override { return _closeButton; }
 };

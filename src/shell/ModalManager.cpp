@@ -4,6 +4,9 @@
 
 #include <iterator>
 
+#include "platform/Device.h"
+#include "platform/Services.h"
+#include "shell/LocalizeData.h"
 #include "shell/SceneUtils.h"
 
 void ModalManager::OnCreateInstance() {
@@ -115,4 +118,18 @@ ConfirmModal* ModalManager::OpenVideoTutorial(const ModalMessage& message,
     return OpenFrom<ConfirmModal>(&ModalManager::_tutorialModal, "tutorial video", [&](ConfirmModal& m) {
         m.SetValue(message, std::move(onAcceptFinish), std::move(onDenyFinish));
     });
+}
+
+bool ModalManager::OpenLink(std::string_view url) {
+    platform::Scene* scene = SceneUtils::CurrentScene();
+    if (!scene) return false;
+    if (scene->GetServices().GetDevice().OpenUrl(url)) return true;
+    // A mail shows its address alone: the subject and body are escaped beyond reading.
+    std::string shown(url);
+    if (shown.starts_with("mailto:")) shown = shown.substr(7, shown.find('?') - 7);
+    OpenMessage(ModalMessage(LocalizeData::Choose("開けませんでした", "Could not open"),
+                             LocalizeData::Choose("この端末には開けるアプリがありません。\n",
+                                                  "Nothing on this device could open\n") +
+                                 shown));
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "base/AppContext.h"
@@ -33,6 +34,10 @@ class ModalManager : public SingletonComponent<ModalManager> {
     static ConfirmModal* OpenVideoTutorial(const ModalMessage& message,
                                            std::function<void()> onAcceptFinish = {},
                                            std::function<void()> onDenyFinish = {});
+
+    // Opens a web page or a mail through the device; when nothing could open it a message says so (with
+    // the address, so the player can go there by hand). Returns whether it opened.
+    static bool OpenLink(std::string_view url);
 
     // True while at least one dialog is listed.
     static bool IsOpened() { return !_modalList->empty(); }

@@ -7,11 +7,14 @@
 #include "records/data/RatedMatchGuard.h"
 #include "shell/AdEvent.h"
 #include "shell/AudioManager.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/LocalizeData.h"
 #include "shell/ModalManager.h"
 #include "shell/ShellSettings.h"
 #include "shell/TextFormat.h"
 #include "shell/ViewManager.h"
+
+using Const::LocalizeKey;
 
 namespace {
 
@@ -35,7 +38,7 @@ void TitleView::OnCreate() {
 
 std::string TitleView::RateLabelText(const UserRate& rate) {
     const int32_t current = rate.GetCurrentRate();
-    return rate.GetRateTable(current).name + "  " + FormatGrouped(current);
+    return DataManagerComponent::Texts().BandName(rate.GetRateTable(current).name) + "  " + FormatGrouped(current);
 }
 
 void TitleView::Open() {
@@ -55,9 +58,9 @@ void TitleView::OpenFirstTime() {
     // 1. The version check starts here once the app has its web client; until then nothing is fetched.
     // 2. A rated match the previous run left unfinished counts as lost, once.
     if (RatedMatchGuard::SettleAbandonedMatch()) {
-        ModalManager::OpenMessage(ModalMessage(
-            "前回の対戦",
-            "前回の対戦が正常に終了されませんでしたので、\n前回の判定は敗北となります。ご了承ください。"));
+        const LocalizeData& texts = DataManagerComponent::Texts();
+        ModalManager::OpenMessage(ModalMessage(texts.GetText(LocalizeKey::PreviousMatchTitle),
+                                               texts.GetText(LocalizeKey::PreviousMatchBody)));
     }
 }
 
@@ -70,9 +73,10 @@ void TitleView::ChangePutPieceView(Const::GameMode mode) {
     const bool newPlayer = DataManager::I && DataManager::I->playerStats.battleCount() <= 0;
     if (LocalizeData::IsJapanese() && newPlayer) {
         ModalManager::OpenVideoTutorial(
-            ModalMessage("はじめに", "ゲームを遊ぶ前にMoonfoldのルールを\n動画で確認しますか？"),
+            ModalMessage(DataManagerComponent::Texts().GetText(LocalizeKey::VideoPromptTitle),
+                         DataManagerComponent::Texts().GetText(LocalizeKey::VideoPromptBody)),
             [this, mode] {
-                GetServices().GetDevice().OpenUrl(Const::youtube_url);
+                ModalManager::OpenLink(Const::youtube_url);
                 GoToPutPiece(mode);
             },
             [this, mode] { GoToPutPiece(mode); });
@@ -92,9 +96,14 @@ void TitleView::GoToPutPiece(Const::GameMode mode) {
 
 void MainView::OnCreate() {
     OnClick(_toTitleViewButton, [] {
-        ConfirmModal* confirm = ModalManager::OpenConfirm(ModalMessage("退室", "退室しますか？"),
-                                                          [] { ViewManager::ChangeView(Const::View::Title); });
-        if (confirm) confirm->SetButtonLabelWords("退室します", "キャンセル");
+        const LocalizeData& texts = DataManagerComponent::Texts();
+        ConfirmModal* confirm = ModalManager::OpenConfirm(
+            ModalMessage(texts.GetText(LocalizeKey::LeaveTitle), texts.GetText(LocalizeKey::LeaveBody)),
+            [] { ViewManager::ChangeView(Const::View::Title); });
+        if (confirm) {
+            confirm->SetButtonLabelWords(texts.GetText(LocalizeKey::LeaveAccept),
+                                         texts.GetText(LocalizeKey::LeaveDeny));
+        }
     });
 }
 
@@ -119,11 +128,17 @@ void LoadingView::OnCreate() {
 
 void ToTitleSceneButton::OnCreate() {
     OnClick(button, [] {
-        ConfirmModal* confirm = ModalManager::OpenSurrender(ModalMessage("降参", "降参して、退出しますか？"), [] {
-            ViewManager* manager = ViewManager::Instance();
-            IView* ingame = manager ? manager->FindView(Const::View::Ingame) : nullptr;
-            if (auto* match = dynamic_cast<IIngameView*>(ingame)) match->Surrender();
-        });
-        if (confirm) confirm->SetButtonLabelWords("降参します", "降参しません");
+        const LocalizeData& texts = DataManagerComponent::Texts();
+        ConfirmModal* confirm = ModalManager::OpenSurrender(
+            ModalMessage(texts.GetText(LocalizeKey::SurrenderTitle), texts.GetText(LocalizeKey::SurrenderBody)),
+            [] {
+                ViewManager* manager = ViewManager::Instance();
+                IView* ingame = manager ? manager->FindView(Const::View::Ingame) : nullptr;
+                if (auto* match = dynamic_cast<IIngameView*>(ingame)) match->Surrender();
+            });
+        if (confirm) {
+            confirm->SetButtonLabelWords(texts.GetText(LocalizeKey::SurrenderAccept),
+                                         texts.GetText(LocalizeKey::SurrenderDeny));
+        }
     });
 }

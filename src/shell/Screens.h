@@ -65,6 +65,7 @@ class MainView : public platform::Component, public IView {
     platform::Node& origin() override { return GetNode(); }
     void Open() override;
     void Close() override;
+    platform::Button* BackControl() override { return _toTitleViewButton; }
 
     platform::Button* _toTitleViewButton = nullptr;
     bool openFirstTime = true;

@@ -7,7 +7,8 @@
 #include "shell/ViewManager.h"
 
 std::string SettingView::RateLabelText(const UserRate& rate) {
-    return "<b>" + rate.GetRateTable(rate.currentRate).name + "</b>  " + FormatGrouped(rate.currentRate);
+    return "<b>" + DataManagerComponent::Texts().BandName(rate.GetRateTable(rate.currentRate).name) + "</b>  " +
+           FormatGrouped(rate.currentRate);
 }
 
 int32_t SettingView::StepIcon(int32_t iconIndex, int32_t step) {
@@ -21,8 +22,11 @@ void SettingView::OnCreate() {
     });
     selectButton->onClick.Add([this] {
         AudioManager::PlayOneShot(Const::SE::PieceMove);
-        // Taken as typed: the text field's own settings are the only limit.
-        DataManager::I->playerStats.name = userNameField->GetText();
+        // Taken as typed: the text field's own settings are the only limit. The default name, shown in the
+        // device language, is kept as it is stored.
+        const std::string typed = userNameField->GetText();
+        std::string& name = DataManager::I->playerStats.name;
+        if (typed != DataManagerComponent::Texts().PlayerName(name)) name = typed;
         DataManager::Save();
         if (OnCloseFinish) OnCloseFinish();
         ViewManager::ChangeView(Const::View::Title);
@@ -35,7 +39,7 @@ void SettingView::Open() {
     AudioManager::PlayOneShot(Const::SE::PieceMove);
     const PlayerStats& stats = DataManager::I->playerStats;
     rateLabel->SetText(RateLabelText(stats.userRate));
-    userNameField->SetText(stats.name);
+    userNameField->SetText(DataManagerComponent::Texts().PlayerName(stats.name));
     matchCountLabel->SetText(std::to_string(stats.battleCount()));
     winCountLabel->SetText(std::to_string(stats.winCount()));
     ShowIcon();

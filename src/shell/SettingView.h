@@ -20,6 +20,7 @@ class SettingView : public platform::Component, public IView {
     platform::Node& origin() override { return GetNode(); }
     void Open() override;
     void Close() override {}
+    platform::Button* BackControl() override { return titleButton; }
 
     // "<b>{band}</b>  {rating}" with the rating's thousands grouped: "<b>10級</b>  800".
     static std::string RateLabelText(const UserRate& rate);

@@ -1,5 +1,7 @@
 #include "shell/SettingsScene.h"
 
+#include "base/PlayerStats.h"
+
 #include "platform/widgets/Graphic.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/TextInput.h"
@@ -69,6 +71,7 @@ SettingView& BuildSetting(Node& screens) {
     Ui::Label(field, "Placeholder", LocalizeData::Choose("名前を入力", "Your name"), 34, Colors::Muted)
         .GetNode()
         .Stretch({24, 24, 0, 0});
+    input.SetMaxLength(static_cast<int>(PlayerStats::maxNameLength));
     view.userNameField = &input;
 
     // Band and rating, then the counts.

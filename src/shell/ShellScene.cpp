@@ -424,7 +424,7 @@ TutorialView& BuildTutorial(Node& screens) {
     auto& view = root.AddComponent<TutorialView>();
     view._viewType = Const::View::Tutorial;
     ScreenTitle(root, DataManagerComponent::Texts().GetText(LocalizeKey::About));
-    BackToTitleButton(root);
+    view.backControl = &BackToTitleButton(root);
     platform::Text& text = Ui::LocalizedLabel(root, "Text", LocalizeKey::HelpAbout, 30, Colors::Mist);
     text.GetNode().Stretch({60, 60, 220, 400});
     text.SetLineSpacing(1.25f);
@@ -436,7 +436,7 @@ SelectComputerView& BuildSelectComputer(Node& screens) {
     auto& view = root.AddComponent<SelectComputerView>();
     view._viewType = Const::View::SelectComputer;
     ScreenTitle(root, "VS COM");
-    BackToTitleButton(root);
+    view.backControl = &BackToTitleButton(root);
     Node& tiles = root.AddChild("Tiles").Place({0.5f, 0.5f}, {0, 160}, {420, 140});
     int i = 0;
     for (const char* picture : {"Piece/Back", "Piece/Back", "Piece/Back"}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Utf8.h"
 #include "platform/Scene.h"
 #include "shell/DataManagerComponent.h"
 
@@ -61,15 +62,26 @@ void FitOneLine::OnLayout() {
     auto* text = GetComponent<platform::Text>();
     if (!text || !GetScene().HasServices()) return;
     const float width = GetNode().Size().x;
-    if (text->GetText() == measuredText && width == measuredWidth) return;
+    const float scale = text->MeasuringScale();
+    if (text->GetText() == measuredText && width == measuredWidth && scale == measuredScale) return;
     measuredText = text->GetText();
     measuredWidth = width;
+    measuredScale = scale;
     text->SetFontSize(fontSize);
     const std::string plain = text->PlainText();
     if (width <= 0 || plain.find('\n') != std::string::npos) return;
     // A little to spare: at another pixel scale the glyphs round to slightly different widths.
     const float room = width * 0.96f, needed = text->MeasureLine(plain);
-    if (needed > room) text->SetFontSize(std::max(fontSize * 0.6f, std::floor(fontSize * room / needed * 2) / 2));
+    if (needed <= room) return;
+    text->SetFontSize(std::max(fontSize * 0.6f, std::floor(fontSize * room / needed * 2) / 2));
+    if (!ellipsis || text->MeasureLine(plain) <= room) return;
+    std::string cut = plain;
+    while (!cut.empty() && text->MeasureLine(cut + "…") > room) {
+        cut = std::string(Utf8::FirstGraphemes(cut, Utf8::CountGraphemes(cut) - 1));
+    }
+    text->SetRichText(false);
+    text->SetText(cut + "…");
+    measuredText = text->GetText();
 }
 
 void FitTextHeight::OnLayout() {

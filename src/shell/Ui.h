@@ -57,8 +57,10 @@ CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::L
 // smaller (down to 60 percent) instead of running into the edges or onto a second line.
 class FitOneLine : public platform::Component {
   public:
-    explicit FitOneLine(float size) : fontSize(size) {}
+    explicit FitOneLine(float size, bool ellipsis = false) : fontSize(size), ellipsis(ellipsis) {}
     float fontSize;  // the size the text has when it fits
+    // Still too wide at the smallest size: cut between characters and end in "…" (for names).
+    bool ellipsis;
 
   protected:
     void OnLayout() override;
@@ -66,6 +68,7 @@ class FitOneLine : public platform::Component {
   private:
     std::string measuredText;
     float measuredWidth = -1;
+    float measuredScale = -1;  // glyph widths round differently at each pixel scale
 };
 
 // Keeps its node as high as its label's text at the node's width (for text in scrolled pages).

@@ -6,6 +6,10 @@
 #include "platform/Node.h"
 #include "shell/Const.h"
 
+namespace platform {
+class Button;
+}
+
 // The contract of a full screen. The screen manager shows one screen at a time by its root node.
 class IView {
   public:
@@ -19,6 +23,8 @@ class IView {
     virtual void Open() = 0;
     // Called right after the screen has been hidden.
     virtual void Close() = 0;
+    // The screen's own way back, which Escape and a phone's back key press; null when it has none.
+    virtual platform::Button* BackControl() { return nullptr; }
 
     // Hooks for other code: a screen that has finished opening or closing calls them when set.
     std::function<void()> OnOpenFinish;
@@ -32,8 +38,10 @@ class View : public platform::Component, public IView {
     platform::Node& origin() override { return GetNode(); }
     void Open() override;
     void Close() override;
+    platform::Button* BackControl() override { return backControl; }
 
     Const::View _viewType = Const::View::None;
+    platform::Button* backControl = nullptr;
     bool openFirstTime = true;
 
   protected:

@@ -2,8 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/Scene.h"
+#include "platform/widgets/Button.h"
+
 #include "shell/AppManager.h"
 #include "shell/DeviceKind.h"
+#include "shell/ModalManager.h"
 #include "shell/SceneUtils.h"
 
 namespace {
@@ -17,6 +21,22 @@ void ViewManager::OnCreateInstance() {
     for (IView* view : InterfaceUtils::FindObjectOfInterfaces<IView>()) viewList.push_back(view);
     for (IView* view : viewList) view->origin().SetActive(false);
     ChangeView(Const::View::Title);
+    backKeyHandler_ = GetScene().GetInput().onBack.Add([] { OnBackKey(); });
+}
+
+void ViewManager::OnDestroy() {
+    if (backKeyHandler_) GetScene().GetInput().onBack.Remove(backKeyHandler_);
+    backKeyHandler_ = 0;
+}
+
+void ViewManager::OnBackKey() {
+    if (ModalManager::Exists() && ModalManager::IsOpened()) {
+        ModalManager::_modalList->back()->Dismiss();
+        return;
+    }
+    ViewManager* manager = Instance();
+    if (!manager || !manager->_currentView) return;
+    if (platform::Button* back = manager->_currentView->BackControl()) back->Click();
 }
 
 void ViewManager::ChangeView(Const::View nextView, bool fromBackButton) {

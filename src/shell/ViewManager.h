@@ -36,6 +36,10 @@ class ViewManager : public SingletonComponent<ViewManager> {
     // Insets the wrapper inside its parent by the margins; call again after changing a banner flag.
     static void SetMargin();
 
+    // Escape or a phone's back key: the top dialog takes it (see IModal::Dismiss), or else the screen's back
+    // control is pressed; the title has none, so there it does nothing.
+    static void OnBackKey();
+
     // The collected screen with this identifier, or null.
     IView* FindView(Const::View view) const;
 
@@ -52,7 +56,10 @@ class ViewManager : public SingletonComponent<ViewManager> {
 
   protected:
     void OnCreateInstance() override;
+    void OnDestroy() override;
 
   private:
     void Switch(Const::View nextView, bool fromBackButton);
+
+    platform::Event<>::Id backKeyHandler_ = 0;
 };

@@ -154,4 +154,29 @@ TEST(Utf8Test, CutsFallWhereACodePointStarts) {
     EXPECT_EQ(Utf8::FirstCodePoints("あいう", 10), "あいう");
 }
 
+TEST(Utf8, GraphemesCountWhatAReaderSeesAsOneCharacter) {
+    struct Case {
+        const char* text;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"あいう", 3},
+        {"e\u0301", 1},                                     // e with a combining acute
+        {"か\u3099き", 2},                                  // kana with a combining sound mark
+        {"\u2764\uFE0F", 1},                                // heart with the emoji selector
+        {"\U0001F44D\U0001F3FD", 1},                        // thumbs up with a skin tone
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},  // a family joined by ZWJ
+        {"\U0001F1EF\U0001F1F5\U0001F1FA\U0001F1F8", 2},    // two flags
+        {"\U0001F1EF\U0001F1F5\U0001F1FA", 2},              // a flag and a lone indicator
+        {"\u1100\u1161\u11A8", 1},                          // a Hangul syllable in jamo
+        {"\xE3\x81", 1},                                    // a malformed tail counts once
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8::CountGraphemes(c.text), c.count) << c.text;
+    EXPECT_EQ(Utf8::FirstGraphemes("e\u0301e\u0301", 1), "e\u0301");
+    EXPECT_EQ(Utf8::FirstGraphemes("\U0001F468\u200D\U0001F469a", 1), "\U0001F468\u200D\U0001F469");
+    EXPECT_EQ(Utf8::FirstGraphemes("ab", 5), "ab");
+}
+
 }  // namespace

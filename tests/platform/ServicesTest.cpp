@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <thread>
 
 #include "Harness.h"
@@ -15,6 +16,26 @@ namespace platform {
 namespace {
 
 void Empty(Scene&) {}
+
+TEST(LanguageFlag, ALanguageTheGameDoesNotHaveIsShownInEnglishAndTheHelpSaysSo) {
+    struct Case {
+        const char* flag;
+        const char* used;
+    };
+    for (const Case& c : {Case{"ja", "ja"}, Case{"en", "en"}, Case{"JA", "ja"}, Case{"fr", "en"}, Case{"de", "en"}}) {
+        CLI::App cli;
+        RuntimeOptions options;
+        options.AddFlags(cli);
+        const char* argv[] = {"moonfold", "--lang", c.flag};
+        cli.parse(3, argv);
+        options.Apply();
+        EXPECT_EQ(options.language, c.used) << c.flag;
+    }
+    CLI::App cli;
+    RuntimeOptions options;
+    options.AddFlags(cli);
+    EXPECT_NE(cli.help().find("any other code is shown in English"), std::string::npos) << cli.help();
+}
 
 TEST(Fonts, UseTheJapaneseFaceOfTheCollection) {
     Harness app(Empty);

@@ -73,8 +73,13 @@ TEST(PlayerStatsJson, BadTextIsAnErrorNamingTheProblem) {
 TEST(PlayerStatsJson, APublishedRecordIsMadeSafeToShowAndRateAgainst) {
     std::string forty;
     for (int i = 0; i < 40; ++i) forty += "あ";
-    std::string thirtyTwo;
-    for (int i = 0; i < 32; ++i) thirtyTwo += "あ";
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += "あ";
+    // Twelve characters as a reader counts them, each a family emoji of several joined code points.
+    std::string family13, family12;
+    for (int i = 0; i < 13; ++i)
+        (i < 12 ? family12 : family13) += "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    family13 = family12 + family13;
     struct Case {
         std::string text;
         int32_t rate;
@@ -90,8 +95,9 @@ TEST(PlayerStatsJson, APublishedRecordIsMadeSafeToShowAndRateAgainst) {
         {R"({"iconIndex":6})", 800, 0, "ななし"},
         {R"({"iconIndex":-1})", 800, 0, "ななし"},
         {R"({"iconIndex":2147483647})", 800, 0, "ななし"},
-        {R"({"name":")" + forty + R"("})", 800, 0, thirtyTwo},
-        {R"({"name":")" + thirtyTwo + R"("})", 800, 0, thirtyTwo},
+        {R"({"name":")" + forty + R"("})", 800, 0, twelve},
+        {R"({"name":")" + twelve + R"("})", 800, 0, twelve},
+        {R"({"name":")" + family13 + R"("})", 800, 0, family12},
         {R"({"name":""})", 800, 0, ""},
     };
     for (const Case& c : cases) {

@@ -45,12 +45,38 @@ void OpenHistory(AppHarness& app) {
     app->Frames(2);
 }
 
-TEST(HistoryScreen, WithNoSavedGamesTheListIsEmpty) {
+TEST(HistoryScreen, WithNoSavedGamesTheListIsEmptyAndSaysSo) {
     AppHarness app;
     OpenHistory(app);
     EXPECT_TRUE(app->IsShown(History));
     EXPECT_TRUE(Rows(app).empty());
     EXPECT_FALSE(app->IsShown(History + "/Scrollbar")) << "nothing to scroll";
+    EXPECT_TRUE(app->IsShown(History + "/EmptyLabel"));
+    EXPECT_EQ(app->Label(History + "/EmptyLabel"), "まだ対戦がありません。");
+}
+
+TEST(HistoryScreen, ALongNameIsDrawnSmallerThenCutWithAnEllipsisWithinItsBox) {
+    const std::string wide = "ＷＷＷＷＷＷＷＷＷＷＷＷ";  // twelve full-width letters
+    // Bob's game is the newer, so his row comes first.
+    AppHarness app({.savedBefore = Saved({GameAgainst(wide, 900, true), GameAgainst("Bob", 900, true)})});
+    OpenHistory(app);
+    app->Frames(2);
+    const std::vector<platform::Node*> rows = Rows(app);
+    ASSERT_EQ(rows.size(), 2u);
+    platform::Text& longName = *rows[1]->GetComponent<ResultCell>()->nameLabel;
+    platform::Text& shortName = *rows[0]->GetComponent<ResultCell>()->nameLabel;
+    EXPECT_EQ(shortName.GetText(), "Bob");
+    EXPECT_EQ(shortName.FontSize(), 32);
+    EXPECT_LT(longName.FontSize(), 32);
+    EXPECT_LE(longName.MeasureLine(longName.GetText()), longName.GetNode().Size().x);
+    if (longName.GetText() != wide) EXPECT_TRUE(longName.GetText().ends_with("…")) << longName.GetText();
+}
+
+TEST(HistoryScreen, WithGamesTheEmptyNoticeIsHidden) {
+    AppHarness app({.savedBefore = Saved({GameAgainst("たけし", 1850, true)})});
+    OpenHistory(app);
+    EXPECT_EQ(Rows(app).size(), 1u);
+    EXPECT_FALSE(app->IsShown(History + "/EmptyLabel"));
 }
 
 TEST(HistoryScreen, ARowShowsTheOpponentAsHeWasWhenTheGameStarted) {

@@ -119,6 +119,47 @@ TEST(ReplayScreen, AWholeGameForwardsToItsEndAndBackToTheOpeningWithBothHandsEmp
     EXPECT_NE(opening.find("my hand:\nother hand:\n"), std::string::npos) << opening;
 }
 
+TEST(ReplayScreen, TheLastMoveDimsTheForwardButtonAndShowsHowTheGameEnded) {
+    for (uint64_t seed : {3u, 7u, 11u}) {
+        const GameLog game = SampleGames::Play(seed);
+        const int moves = static_cast<int>(game.logs.size()) - 12;
+        ReplayOf replay(game);
+        auto* forward = replay.app->Find(Replay + "/ForwardButton").GetComponent<platform::Button>();
+        auto* back = replay.app->Find(Replay + "/BackButton").GetComponent<platform::Button>();
+        EXPECT_FALSE(back->Interactable()) << "nothing before the opening";
+        EXPECT_FALSE(replay.app->IsShown(Replay + "/Ending"));
+        replay.Forward(moves - 1);
+        EXPECT_TRUE(forward->Interactable());
+        EXPECT_FALSE(replay.app->IsShown(Replay + "/Ending"));
+        replay.Forward();
+        EXPECT_FALSE(forward->Interactable()) << seed;
+        EXPECT_TRUE(back->Interactable());
+        ASSERT_TRUE(replay.app->IsShown(Replay + "/Ending")) << seed;
+        const std::string ending = replay.app->Label(Replay + "/Ending/Label");
+        EXPECT_NE(ending.find(game.isWin ? "勝利！" : "敗北…"), std::string::npos) << ending;
+        // A sample game ends by a King taken or by repetition: the match screen's caption comes first.
+        const bool matchCaption =
+            ending.starts_with(std::to_string(moves) + "手番目\n") || ending.starts_with("千日手\n");
+        EXPECT_TRUE(matchCaption) << ending;
+        replay.Back();
+        EXPECT_FALSE(replay.app->IsShown(Replay + "/Ending"));
+    }
+}
+
+TEST(ReplayScreen, BeforeTheFirstMoveNeitherPlayerIsHighlighted) {
+    ReplayOf replay(WolfGame());
+    auto* view = replay.app->Find(Replay).GetComponent<GameRecordView>();
+    EXPECT_EQ(view->myNameImage->GetColor(), view->unHighlightColor);
+    EXPECT_EQ(view->opponentNameImage->GetColor(), view->unHighlightColor);
+    replay.Forward();
+    EXPECT_NE(view->myNameImage->GetColor() == view->highlightColor,
+              view->opponentNameImage->GetColor() == view->highlightColor)
+        << "the mover of the first move, alone";
+    replay.Back();
+    EXPECT_EQ(view->myNameImage->GetColor(), view->unHighlightColor);
+    EXPECT_EQ(view->opponentNameImage->GetColor(), view->unHighlightColor);
+}
+
 TEST(ReplayScreen, SteppingBackRestoresWhatEachStepChanged) {
     struct Case {
         const char* what;

@@ -19,7 +19,8 @@ const std::string Setting = Screen("Setting");
 
 // The record as stored now.
 PlayerStats StoredStats() {
-    Result<PlayerStats> stats = PlayerStats::FromJsonText(Prefs::Shared().GetString(Const::SaveKeys::Stats()));
+    Result<PlayerStats> stats =
+        PlayerStats::FromJsonText(Prefs::Shared().GetString(Const::SaveKeys::Stats()));
     EXPECT_TRUE(stats.IsOk()) << stats.Error();
     return stats ? stats.Value() : PlayerStats();
 }
@@ -87,6 +88,23 @@ TEST(SettingScreen, AnEditedNameIsDiscardedByTheTitleButtonAndSavedByTheSelectBu
     EXPECT_TRUE(app->IsShown(AppHarness::Title));
     EXPECT_EQ(StoredStats().name, " ゆき ") << "taken as typed";
     EXPECT_EQ(DataManager::I->playerStats.name, " ゆき ");
+}
+
+TEST(SettingScreen, TheNameTakesTwelveCharactersAsAReaderCountsThem) {
+    AppHarness app({.savedBefore = Saved({}, Played(""))});
+    OpenSetting(app);
+    auto& view = *app->Find(Setting).GetComponent<SettingView>();
+    view.userNameField->SetText("");
+    // Eleven letters and a family emoji of five code points make twelve; what follows is refused.
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    app->Type(Setting + "/UserNameField", "abcdefghijk" + family + "xyz");
+    EXPECT_EQ(view.userNameField->GetText(), "abcdefghijk" + family);
+    app->Type(Setting + "/UserNameField", "\u0301");  // a mark still joins the last character
+    EXPECT_EQ(view.userNameField->GetText(), "abcdefghijk" + family + "\u0301");
+    view.userNameField->SetText(
+        "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e");
+    EXPECT_EQ(view.userNameField->GetText(),
+              "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301");
 }
 
 TEST(ConfigDialog, ShowsTheVersionAndOpensTheContactMailAndThePagesAboveIt) {

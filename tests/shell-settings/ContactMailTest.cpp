@@ -23,4 +23,16 @@ TEST(ContactMail, FormEscapingTurnsSpacesIntoPlusAndEscapesReservedBytes) {
     }
 }
 
+TEST(ContactMail, MailEscapingWritesSpacesAsPercentTwenty) {
+    // Mail programs take "+" in a mailto subject literally.
+    struct Case {
+        const char* text;
+        const char* escaped;
+    };
+    for (const Case& c : {Case{"Moonfold enquiry", "Moonfold%20enquiry"}, Case{"a+b c", "a%2Bb%20c"},
+                          Case{"\n\nversion_1.0", "%0A%0Aversion_1.0"}}) {
+        EXPECT_EQ(MailEscape(c.text), c.escaped) << c.text;
+    }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ struct AppHarnessOptions {
     std::string language = "ja";
     std::string device = "desktop";
     Const::Environment environment = Const::Environment::Develop;
+    bool debugOverlay = false;
     // Runs once, on the fresh settings store, before the scene is built (what a previous run left).
     std::function<void(Prefs&)> savedBefore;
     // Runs in the new app before each build of its scene (a reload too): its class-level settings, such as
@@ -40,6 +41,7 @@ class AppHarness {
         AppScene::Options scene;
         scene.environment = options.environment;
         scene.moreScreens = std::move(options.moreScreens);
+        scene.debugOverlay = options.debugOverlay;
         platform::Harness::Options harness;
         harness.language = options.language;
         harness.device = options.device;

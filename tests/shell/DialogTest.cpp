@@ -57,6 +57,22 @@ TEST_F(DialogTest, CallbacksRunAfterTheClosingAnimationOnceTheDialogHasLeftTheLi
     EXPECT_EQ(app->Label(std::string(Message) + "/Body"), "次の本文");
 }
 
+TEST(LongPages, TheLicencesTextFitsItsScrolledBoxAtTheScaleItIsDrawnAt) {
+    // Measured before its first draw (at scale 1), the long text wrapped and rounded differently on a
+    // phone's denser screen: its last line hung below the end of the scroll.
+    for (const char* device : {"desktop", "iphone-x", "tablet"}) {
+        for (const char* language : {"ja", "en"}) {
+            AppHarness app({.language = language, .device = device});
+            app.Run([] { ModalManager::OpenLicense(); });
+            app.Settle();
+            app->Frames(2);
+            platform::Node& node = app->Find("Modals/LicenseModal/Panel/Page/Content/Text");
+            auto* text = node.GetComponent<platform::Text>();
+            EXPECT_GE(node.Size().y + 0.5f, text->PreferredSize().y) << device << " " << language;
+        }
+    }
+}
+
 TEST_F(DialogTest, AMessageReportsItsCloseAfterTheAnimation) {
     int closed = 0;
     ModalManager::OpenMessage(message, [&] { ++closed; });
@@ -223,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, DialogContentTest,
                                                         "Terms of Service",
                                                         "Privacy Policy",
                                                         "Licenses",
-                                                        {"About", "About Pieces", "About Pawns", "About Time",
-                                                         "About Repetition"}}),
+                                                        {"About", "About Pieces", "Pieces in Hand", "Time",
+                                                         "Repetition"}}),
                          [](const ::testing::TestParamInfo<LanguageCase>& param) {
                              return std::string(param.param.language);
                          });
@@ -240,8 +256,8 @@ TEST(DialogPiecesTest, ThePieceHelpShowsEveryPieceWithItsPictureAndText) {
         const char* picture;
     };
     const Entry entries[] = {{"King", "King", "Piece/King"},
-                             {"WolfHide", "Werewolf (Hide)", "Piece/Wolf"},
-                             {"WolfOpen", "Werewolf (Open)", "Piece/WolfShowing"},
+                             {"WolfHide", "Werewolf (face down)", "Piece/Wolf"},
+                             {"WolfOpen", "Werewolf (face up)", "Piece/WolfShowing"},
                              {"Teller", "Teller", "Piece/Teller"},
                              {"Knight", "Knight", "Piece/Night"},
                              {"Hunter", "Hunter", "Piece/Hunter"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "rules/Const.h"
@@ -19,8 +20,8 @@ class LocalizeDataTest : public ::testing::Test {
 };
 
 TEST_F(LocalizeDataTest, HoldsEveryKeyOnce) {
-    EXPECT_EQ(data.texts.size(), 46u);
-    for (int key = 0; key <= 45; ++key) {
+    EXPECT_EQ(data.texts.size(), 66u);
+    for (int key = 0; key <= 65; ++key) {
         EXPECT_TRUE(data.texts.contains(static_cast<LocalizeKey>(key))) << key;
     }
 }
@@ -75,11 +76,63 @@ TEST_F(LocalizeDataTest, HelpTextsKeepLineBreaksAndBoldMarkup) {
     EXPECT_EQ(data.GetText(LocalizeKey::HelpKnight), "<b>動き</b>：上下左右に１マス移動することができる\n<b>能力</b>：特になし");
     SetLanguage("en");
     EXPECT_EQ(data.GetText(LocalizeKey::HelpHunter),
-              "<b>Movement</b>: Can move one square diagonally\n<b>Ability</b>: none.");
+              "<b>Movement</b>: one square diagonally\n<b>Ability</b>: none");
+}
+
+TEST_F(LocalizeDataTest, BandNamesReadInEnglishAndStayAsStoredInJapanese) {
+    struct Case {
+        const char* stored;
+        const char* english;
+    };
+    const Case cases[] = {{"10級", "10 kyu"}, {"1級", "1 kyu"},   {"初段", "1 dan"}, {"2段", "2 dan"},
+                          {"10段", "10 dan"}, {"名人", "Meijin"}, {"?", "?"},      {"", ""}};
+    for (const Case& c : cases) {
+        SetLanguage("en");
+        EXPECT_EQ(data.BandName(c.stored), c.english) << c.stored;
+        SetLanguage("ja");
+        EXPECT_EQ(data.BandName(c.stored), c.stored);
+    }
+}
+
+TEST_F(LocalizeDataTest, OnlyTheDefaultNameIsTranslated) {
+    SetLanguage("en");
+    EXPECT_EQ(data.PlayerName("ななし"), "Nameless");
+    EXPECT_EQ(data.PlayerName("ななしさん"), "ななしさん");
+    EXPECT_EQ(data.PlayerName("Nameless"), "Nameless");
+    SetLanguage("ja");
+    EXPECT_EQ(data.PlayerName("ななし"), "ななし");
+}
+
+TEST_F(LocalizeDataTest, EnglishTextsAreWrittenOutAndJapaneseStaysAsIt) {
+    SetLanguage("en");
+    EXPECT_EQ(data.Format(LocalizeKey::MoveCounter, "12"), "Move 12");
+    EXPECT_EQ(data.GetText(LocalizeKey::ContactMailSubject), "Moonfold enquiry");
+    SetLanguage("ja");
+    EXPECT_EQ(data.Format(LocalizeKey::MoveCounter, "12"), "12手目");
+    EXPECT_EQ(data.GetText(LocalizeKey::SurrenderBody), "降参して、退出しますか？");
+    EXPECT_EQ(data.GetText(LocalizeKey::LeaveDeny), "キャンセル");
+    EXPECT_EQ(data.GetText(LocalizeKey::ContactMailSubject), "Moonfoldお問い合わせ");
+}
+
+TEST_F(LocalizeDataTest, EnglishHelpHasNoRunTogetherWordsOrUnfinishedLines) {
+    SetLanguage("en");
+    for (int key = static_cast<int>(LocalizeKey::HelpAbout); key <= static_cast<int>(LocalizeKey::HelpAboutRepetition);
+         ++key) {
+        const std::string text = data.GetText(static_cast<LocalizeKey>(key));
+        for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+            // A full stop or colon followed straight by a letter: a space went missing.
+            const bool joined = (text[i] == '.' || text[i] == ':') && std::isalpha(static_cast<unsigned char>(text[i + 1]));
+            EXPECT_FALSE(joined) << key << ": " << text;
+            // A lower-case letter followed by a capital in one word ("theRepetition").
+            EXPECT_FALSE(std::islower(static_cast<unsigned char>(text[i - 1])) &&
+                         std::isupper(static_cast<unsigned char>(text[i])))
+                << key << ": " << text;
+        }
+    }
 }
 
 TEST_F(LocalizeDataTest, MissingEntryReadsEmpty) {
-    EXPECT_EQ(data.GetText(static_cast<LocalizeKey>(46)), "");
+    EXPECT_EQ(data.GetText(static_cast<LocalizeKey>(66)), "");
     EXPECT_EQ(data.GetText(static_cast<LocalizeKey>(-1)), "");
 }
 

@@ -310,23 +310,29 @@ std::string Text::PlainText() const {
     return out;
 }
 
+float Text::MeasuringScale() const {
+    // Before its first draw a text measures at the scale it will be drawn at, so that what sizes itself
+    // to the text (a scrolled page) wraps and rounds its lines as the drawing will.
+    return lastScale_ > 0 && drawn_ ? lastScale_ : GetScene().PixelScale();
+}
+
 Vec2 Text::PreferredSize() {
     Fonts& fonts = GetServices().GetFonts();
     const float width = GetNode().Size().x;
     const int maxWidth =
-        wrap_ ? std::max(1, static_cast<int>(width * lastScale_)) : std::numeric_limits<int>::max();
-    const Layout layout = LayOut(fonts, Runs(), lastScale_, fontSize_, bold_, maxWidth, lineSpacing_);
-    return Vec2{static_cast<float>(layout.width), static_cast<float>(layout.height)} / lastScale_;
+        wrap_ ? std::max(1, static_cast<int>(width * MeasuringScale())) : std::numeric_limits<int>::max();
+    const Layout layout = LayOut(fonts, Runs(), MeasuringScale(), fontSize_, bold_, maxWidth, lineSpacing_);
+    return Vec2{static_cast<float>(layout.width), static_cast<float>(layout.height)} / MeasuringScale();
 }
 
 std::vector<std::string> Text::LaidOutLines() {
     Fonts& fonts = GetServices().GetFonts();
     const float width = GetNode().Size().x;
     const int maxWidth =
-        wrap_ ? std::max(1, static_cast<int>(width * lastScale_)) : std::numeric_limits<int>::max();
+        wrap_ ? std::max(1, static_cast<int>(width * MeasuringScale())) : std::numeric_limits<int>::max();
     std::vector<std::string> lines;
     for (const Line& line :
-         LayOut(fonts, Runs(), lastScale_, fontSize_, bold_, maxWidth, lineSpacing_).lines) {
+         LayOut(fonts, Runs(), MeasuringScale(), fontSize_, bold_, maxWidth, lineSpacing_).lines) {
         std::string text;
         for (const Placed& piece : line.pieces) text += piece.text;
         lines.emplace_back(TrimTrailingSpaces(text));
@@ -337,7 +343,8 @@ std::vector<std::string> Text::LaidOutLines() {
 float Text::MeasureLine(std::string_view utf8) {
     if (utf8.empty()) return 0;
     Fonts& fonts = GetServices().GetFonts();
-    return static_cast<float>(fonts.Measure(bold_, PixelSize(fontSize_, lastScale_), utf8)) / lastScale_;
+    const float scale = MeasuringScale();
+    return static_cast<float>(fonts.Measure(bold_, PixelSize(fontSize_, scale), utf8)) / scale;
 }
 
 void Text::Rasterise(Renderer& renderer, float widthUnits) {
@@ -413,6 +420,7 @@ void Text::Rasterise(Renderer& renderer, float widthUnits) {
 void Text::DrawGraphic(Renderer& renderer, Vec2 offset, Color color, bool outline) {
     const Rect rect = renderer.NodeRect();
     lastScale_ = renderer.PixelScale();
+    drawn_ = true;
     const float width = wrap_ ? rect.Width() : -1;
     const bool needsMask = outline && !mask_;
     if (stale_ || rasterScale_ != renderer.PixelScale() || rasterWidth_ != width || needsMask)

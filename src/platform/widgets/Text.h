@@ -48,6 +48,8 @@ class Text : public Graphic {
     std::string PlainText() const;
     // Size of the laid-out text in layout units (needs the app's fonts).
     Vec2 PreferredSize();
+    // The pixel scale PreferredSize measures at: the scale of the last draw, or the scene's before any.
+    float MeasuringScale() const;
     // Width of one line of `utf8` in this label's base style, in layout units (needs the app's fonts).
     float MeasureLine(std::string_view utf8);
     // The lines the text wraps into at the node's width, without tags and trailing spaces.
@@ -85,6 +87,7 @@ class Text : public Graphic {
     Vec2 inkCentre_;  // layout units from the texture's lower-left corner
     int rasterCount_ = 0;
     float lastScale_ = 1;
+    bool drawn_ = false;
 };
 
 }  // namespace platform

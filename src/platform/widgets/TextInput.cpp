@@ -49,8 +49,8 @@ std::string TextInput::Filtered(std::string_view utf8, std::size_t room) const {
 }
 
 void TextInput::SetText(std::string_view text) {
-    const std::size_t room = maxLength_ > 0 ? static_cast<std::size_t>(maxLength_) : SIZE_MAX;
-    std::string next = Filtered(text, room);
+    std::string next = Filtered(text, SIZE_MAX);
+    if (maxLength_ > 0) next = std::string(Utf8::FirstGraphemes(next, static_cast<std::size_t>(maxLength_)));
     if (next == text_) return;
     text_ = std::move(next);
     Refresh();
@@ -87,10 +87,10 @@ void TextInput::Blur() {
 
 void TextInput::InsertText(std::string_view utf8) {
     composition_.clear();
-    const std::size_t have = Utf8::CountCodePoints(text_);
-    const std::size_t room =
-        maxLength_ > 0 ? (have >= static_cast<std::size_t>(maxLength_) ? 0 : maxLength_ - have) : SIZE_MAX;
-    const std::string added = Filtered(utf8, room);
+    // The limit counts characters as a reader does: a mark or a joined emoji after the last one still fits.
+    std::string longer = text_ + Filtered(utf8, SIZE_MAX);
+    if (maxLength_ > 0) longer = std::string(Utf8::FirstGraphemes(longer, static_cast<std::size_t>(maxLength_)));
+    const std::string added = longer.substr(std::min(text_.size(), longer.size()));
     if (added.empty()) {
         Refresh();
         return;

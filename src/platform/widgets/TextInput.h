@@ -33,7 +33,7 @@ class TextInput : public Component {
     const std::string& GetText() const { return text_; }
     // Sets the text (filtered and cut to the maximum length like typed text).
     void SetText(std::string_view text);
-    // 0: no limit.
+    // Characters as a reader counts them (Utf8::CountGraphemes); 0: no limit.
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int characters);
     void SetCharacterFilter(CharacterFilter filter);
