@@ -57,7 +57,7 @@ CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::L
 // smaller (down to 60 percent) instead of running into the edges or onto a second line.
 class FitOneLine : public platform::Component {
   public:
-    explicit FitOneLine(float size, bool ellipsis = false) : fontSize(size), ellipsis(ellipsis) {}
+    explicit FitOneLine(float size, bool cutWithEllipsis = false) : fontSize(size), ellipsis(cutWithEllipsis) {}
     float fontSize;  // the size the text has when it fits
     // Still too wide at the smallest size: cut between characters and end in "…" (for names).
     bool ellipsis;

@@ -155,11 +155,11 @@ TEST(Utf8Test, CutsFallWhereACodePointStarts) {
 }
 
 TEST(Utf8, GraphemesCountWhatAReaderSeesAsOneCharacter) {
-    struct Case {
+    struct GraphemeCase {
         const char* text;
         std::size_t count;
     };
-    const Case cases[] = {
+    const GraphemeCase cases[] = {
         {"", 0},
         {"abc", 3},
         {"あいう", 3},
@@ -173,7 +173,7 @@ TEST(Utf8, GraphemesCountWhatAReaderSeesAsOneCharacter) {
         {"\u1100\u1161\u11A8", 1},                          // a Hangul syllable in jamo
         {"\xE3\x81", 1},                                    // a malformed tail counts once
     };
-    for (const Case& c : cases) EXPECT_EQ(Utf8::CountGraphemes(c.text), c.count) << c.text;
+    for (const GraphemeCase& c : cases) EXPECT_EQ(Utf8::CountGraphemes(c.text), c.count) << c.text;
     EXPECT_EQ(Utf8::FirstGraphemes("e\u0301e\u0301", 1), "e\u0301");
     EXPECT_EQ(Utf8::FirstGraphemes("\U0001F468\u200D\U0001F469a", 1), "\U0001F468\u200D\U0001F469");
     EXPECT_EQ(Utf8::FirstGraphemes("ab", 5), "ab");

@@ -69,7 +69,9 @@ TEST(HistoryScreen, ALongNameIsDrawnSmallerThenCutWithAnEllipsisWithinItsBox) {
     EXPECT_EQ(shortName.FontSize(), 32);
     EXPECT_LT(longName.FontSize(), 32);
     EXPECT_LE(longName.MeasureLine(longName.GetText()), longName.GetNode().Size().x);
-    if (longName.GetText() != wide) EXPECT_TRUE(longName.GetText().ends_with("…")) << longName.GetText();
+    if (longName.GetText() != wide) {
+        EXPECT_TRUE(longName.GetText().ends_with("…")) << longName.GetText();
+    }
 }
 
 TEST(HistoryScreen, WithGamesTheEmptyNoticeIsHidden) {
