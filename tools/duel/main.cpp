@@ -32,8 +32,9 @@ using twophones::Phone;
 // position ends a match, so random play ends long before).
 constexpr int MaxPlies = 2000;
 // How many rounds of frames a move may take to show on both phones, and the end to show its results.
+// (The end animation takes a few seconds of scene time, a few hundred rounds.)
 constexpr int MoveRounds = 20000;
-constexpr int ResultRounds = 40000;
+constexpr int ResultRounds = 6000;
 
 const char* const ReviewDeny = "Modals/ConfirmModal/Panel/DenyButton";
 const char* const ReviewHeader = "レビューのお願い";
@@ -79,6 +80,20 @@ Ending EndingOf(Phone& first, Phone& second) {
     return Ending::None;
 }
 
+// What a phone shows of the end, for a note.
+std::string State(Phone& phone) {
+    const std::optional<bool> headline = phone.ShownHeadline();
+    const std::optional<bool> shown = phone.Match().ShownResult();
+    const Cell::PIECE_TYPE me = phone.Match().GetMyType();
+    return std::string("turn ") + std::to_string(phone.Board().turnCount) +
+           (phone.Match().isPlaying() ? " playing" : " stopped") +
+           (phone.Match().isEndGame() ? " ended" : "") +
+           " result=" + (shown ? (*shown ? "win" : "loss") : "none") +
+           " headline=" + (headline ? (*headline ? "win" : "loss") : "none") +
+           " kings=" + (twophones::KingTaken(phone.Board(), me) ? "0" : "1") +
+           (twophones::KingTaken(phone.Board(), phone.Match().GetOpponentType()) ? "0" : "1");
+}
+
 class Duel {
   public:
     Duel(const std::string& url, std::uint32_t seed, std::vector<double>& moveTimes)
@@ -101,7 +116,7 @@ class Duel {
         if (!twophones::Until(
                 &first, &second, [&] { return first.ShownHeadline() && second.ShownHeadline(); },
                 ResultRounds)) {
-            outcome.note = "no result shown on both phones";
+            outcome.note = "no result shown on both phones (" + State(first) + " / " + State(second) + ")";
             return outcome;
         }
         Check(outcome);
