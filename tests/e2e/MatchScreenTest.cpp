@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
 
 #include "AppHarness.h"
 #include "ScreenTests.h"
+#include "TwoPhones.h"
 #include "ingame/IngameView.h"
 #include "online/RoomManager.h"
 #include "records/data/DataManager.h"
@@ -20,63 +20,14 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-using screentests::Played;
-using screentests::Saved;
 using V = Const::View;
 
 const std::string Title = AppHarness::Title;
-const std::string Layout = AppHarness::Screen("PutPiece");
-const std::string Ingame = AppHarness::Screen("Ingame");
-const std::string Result = Ingame + "/IngameResult/Panel";
-// Front row Villager, Wolf, Teller; back row Hunter, King, Night.
-const char* const StartingLayout = "0,0\n1,4\n2,5\n3,3\n4,1\n5,2";
-
-// One phone: its app scene and its match screen.
-struct Phone {
-    Phone(const std::string& name, const std::string& serverUrl) {
-        app = std::make_unique<AppHarness>(
-            AppHarnessOptions{.savedBefore =
-                                  [name](Prefs& prefs) {
-                                      Saved({}, Played(name, 5))(prefs);
-                                      prefs.SetString(Const::SaveKeys::PieceLayout(), StartingLayout);
-                                  },
-                              .configure = [serverUrl] { RoomManager::serverUrl = serverUrl; }});
-        app->Run([this] { view = IngameView::I; });
-    }
-
-    platform::Harness& operator*() { return **app; }
-    platform::Harness* operator->() { return &**app; }
-
-    V Current() {
-        V current = V::None;
-        app->Run([&] { current = app->Views().CurrentView()->viewType(); });
-        return current;
-    }
-    template <class T>
-    T InApp(const std::function<T()>& read) {
-        T value{};
-        app->Run([&] { value = read(); });
-        return value;
-    }
-    IngameMatch& Match() { return *view->match; }
-    const GameBoard& Board() { return *view->Board(); }
-    bool ResultShown() { return view->overlays.result->IsShown(); }
-    // The result overlay's headline: true for the win, false for the loss, none while neither shows.
-    std::optional<bool> ShownHeadline() {
-        if (!ResultShown()) return std::nullopt;
-        const bool win = (*app)->IsShown(Result + "/WinContents");
-        const bool lose = (*app)->IsShown(Result + "/LoseContents");
-        if (win == lose) return std::nullopt;
-        return win;
-    }
-    std::string CellPath(int32_t cell, const char* part) const {
-        return Ingame + "/Board/Cell" + std::to_string(cell) + "/" + part;
-    }
-
-    std::unique_ptr<AppHarness> app;
-    IngameView* view = nullptr;
-};
+using twophones::Ingame;
+using twophones::KingTaken;
+using twophones::Layout;
+using twophones::Phone;
+using twophones::Result;
 
 class MatchScreenTest : public ::testing::Test {
   protected:
@@ -99,36 +50,17 @@ class MatchScreenTest : public ::testing::Test {
     // Runs a frame on each app (a phone that is gone is skipped) until `done` holds; false after a long
     // while.
     bool Until(const std::function<bool()>& done, int rounds = 40000) {
-        for (int i = 0; i < rounds; ++i) {
-            if (first) (*first)->Frames(1);
-            if (second) (*second)->Frames(1);
-            if (done()) return true;
-            std::this_thread::sleep_for(200us);
-        }
-        return false;
+        return twophones::Until(first.get(), second.get(), done, rounds);
     }
     void Frames(int count) {
         Until([&] { return --count <= 0; });
     }
 
-    // Both players start a random match from the title and wait until it runs on both phones. The second
-    // starts once the first waits in its room: two random joins at the same moment both find no room and
-    // each makes one of its own.
     void StartRandomMatch(bool fromTitle = true) {
-        for (Phone* phone : {first.get(), second.get()}) {
-            if (fromTitle) {
-                (**phone).Tap(Title + "/RandomMatchButton");
-                Frames(2);
-            }
-            (**phone).Tap(Layout + "/MatchButton");
-            Frames(1);
-            ASSERT_TRUE(Until([&] { return phone->InApp<bool>([] { return RoomManager::InRoom(); }); }));
-        }
-        ASSERT_TRUE(Until([&] { return first->Current() == V::Ingame && second->Current() == V::Ingame; }));
-        ASSERT_TRUE(Until([&] { return first->Match().isPlaying() && second->Match().isPlaying(); }));
+        ASSERT_TRUE(twophones::StartRandomMatch(*first, *second, fromTitle));
     }
 
-    Phone& Mover() { return first->Match().IsMyTurn(first->Match().GetMyType()) ? *first : *second; }
+    Phone& Mover() { return twophones::Mover(*first, *second); }
     Phone& Waiter() { return &Mover() == first.get() ? *second : *first; }
 
     // The side to move plays one step by taps: a King capture when it has one, else a capture, else any
@@ -156,32 +88,8 @@ class MatchScreenTest : public ::testing::Test {
             Until([&] { return first->Board().turnCount > turn && second->Board().turnCount > turn; }));
     }
 
-    // Both phones hold the same board, hands and log (the twelve placements at the head of the two logs
-    // come in a different order).
-    void ExpectSameMatch() {
-        const GameBoard& a = first->Board();
-        const GameBoard& b = second->Board();
-        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell)
-            EXPECT_EQ(a.GetCellByIndex(cell), b.GetCellByIndex(cell)) << "cell " << cell;
-        auto ids = [](const std::vector<std::unique_ptr<Piece>>& hand) {
-            std::vector<int32_t> out;
-            for (const auto& piece : hand) out.push_back(piece->id);
-            return out;
-        };
-        EXPECT_EQ(ids(a.myHands), ids(b.otherHands));
-        EXPECT_EQ(ids(a.otherHands), ids(b.myHands));
-        const auto logA = first->Match().Log().Log();
-        const auto logB = second->Match().Log().Log();
-        ASSERT_EQ(logA.size(), logB.size());
-        for (size_t i = BattleEndAnimationController::PlacementEntries; i < logA.size(); ++i) {
-            EXPECT_EQ(logA[i].Type(), logB[i].Type()) << "entry " << i;
-            EXPECT_EQ(logA[i].PieceID(), logB[i].PieceID()) << "entry " << i;
-            EXPECT_EQ(logA[i].CurrentType(), logB[i].CurrentType()) << "entry " << i;
-            EXPECT_EQ(std::vector<int32_t>(logA[i].Index().begin(), logA[i].Index().end()),
-                      std::vector<int32_t>(logB[i].Index().begin(), logB[i].Index().end()))
-                << "entry " << i;
-        }
-    }
+    // Both phones hold the same board, hands and log.
+    void ExpectSameMatch() { EXPECT_EQ(twophones::Difference(*first, *second), ""); }
 
     // Each phone shows the result it decided, and the two agree: `firstWins` on the first, the other on
     // the second.
@@ -229,15 +137,6 @@ class MatchScreenTest : public ::testing::Test {
         EXPECT_NE(KingTaken(first->Board(), firstSide), KingTaken(first->Board(), OtherSide(firstSide)))
             << "the match ended by a King capture";
         return KingTaken(first->Board(), OtherSide(firstSide));
-    }
-
-    // A side whose King is no longer on the board.
-    static bool KingTaken(const GameBoard& board, Cell::PIECE_TYPE side) {
-        for (int32_t cell = 0; cell < GameBoard::countCell; ++cell) {
-            const Cell& c = board.GetCellByIndex(cell);
-            if (c.currentType == side && c.id == static_cast<int32_t>(Const::Piece::King)) return false;
-        }
-        return true;
     }
 
     int32_t Battles(Phone& phone) {
