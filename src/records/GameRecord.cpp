@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 GameRecord::GameRecord(GameLog log)
@@ -11,11 +12,40 @@ GameRecord::GameRecord(GameLog log)
                                       GameBoard::BoardType::RECORD)),
       _gameLog(std::move(log)) {}
 
+namespace {
+// Why the game does not begin with the two starting layouts (the twelve layout pieces, six per side, and
+// no layout piece after them), or empty. The replay opens on the position after the twelfth entry, which
+// is the position before the first move only then.
+std::string LayoutMisfit(const GameLog& log) {
+    const auto layoutEntries = static_cast<size_t>(GameRecord::startIndex);
+    if (log.logs.size() < layoutEntries) {
+        return "the game has " + std::to_string(log.logs.size()) + " entries, fewer than the " +
+               std::to_string(layoutEntries) + " of the two starting layouts";
+    }
+    int32_t mine = 0;
+    for (size_t i = 0; i < layoutEntries; ++i) {
+        if (log.logs[i].type != Log::LogType::New) {
+            return "entry " + std::to_string(i + 1) +
+                   " is not a layout piece, but the game begins with the " + std::to_string(layoutEntries) +
+                   " pieces of the two starting layouts";
+        }
+        if (log.logs[i].currentType == Cell::PIECE_TYPE::MINE) ++mine;
+    }
+    if (mine * 2 != GameRecord::startIndex) {
+        return "the starting layouts hold " + std::to_string(mine) + " pieces of the first-hand side, not " +
+               std::to_string(GameRecord::startIndex / 2);
+    }
+    if (log.logs.size() > layoutEntries && log.logs[layoutEntries].type == Log::LogType::New) {
+        return "entry " + std::to_string(layoutEntries + 1) + " is a layout piece after the " +
+               std::to_string(layoutEntries) + " of the two starting layouts";
+    }
+    return {};
+}
+}  // namespace
+
 Result<GameRecord> GameRecord::Open(const GameLog& log) {
-    if (log.logs.size() < static_cast<size_t>(startIndex)) {
-        return Result<GameRecord>::Failure("the game has " + std::to_string(log.logs.size()) +
-                                           " entries, fewer than the " + std::to_string(startIndex) +
-                                           " of the two starting layouts");
+    if (const std::string misfit = LayoutMisfit(log); !misfit.empty()) {
+        return Result<GameRecord>::Failure(misfit);
     }
     GameRecord record(log);
     record._positions.reserve(log.logs.size());

@@ -21,9 +21,10 @@ class GameRecord {
     static constexpr int32_t startIndex = 12;
 
     // The replay of `log`, opened: a board for the local player's side with the twelve layout entries
-    // applied. Refused, with the reason, when the game has fewer than twelve entries or an entry does not
-    // fit the position it would be applied to (a saved value that is not a game: a step of the wrong
-    // side, from an empty cell, naming a piece that is not there, a drop from outside the hand...).
+    // applied. Refused, with the reason, when the game does not begin with the two layouts (twelve layout
+    // pieces, six per side, and none after them) or an entry does not fit the position it would be applied to
+    // (a saved value that is not a game: a step of the wrong side, from an empty cell, naming a piece that is
+    // not there, a drop from outside the hand...).
     static Result<GameRecord> Open(const GameLog& log);
 
     // Whether the back and forward buttons act: back while an entry after the layouts is shown, forward

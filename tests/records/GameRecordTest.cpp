@@ -269,6 +269,56 @@ TEST(GameRecord, RefusesAGameThatDoesNotFitTheBoard) {
     }
 }
 
+// The replay opens on the position after the twelfth entry; that is the position before the first move
+// only when the twelve entries are the two layouts. A saved game whose layouts are short or run on (an
+// entry read with its type missing becomes a layout piece) is refused, not opened a move or two in.
+TEST(GameRecord, RefusesAGameWhoseTwelveLeadingEntriesAreNotTheTwoLayouts) {
+    struct Case {
+        const char* what;
+        size_t keepLayoutEntries;
+        std::vector<Log> then;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        // Ten layout pieces, then a step and a capture: the twelfth entry takes a piece into a hand.
+        {"ten layout pieces, then moves",
+         10,
+         {M(MINE, 0, 9, 6), M(OPP, 2, 3, 6, 0, 0), M(MINE, 2, 11, 8)},
+         "entry 11 is not a layout piece"},
+        {"a thirteenth layout piece before the first move",
+         12,
+         {Log::New(0, 6, OPP, 120), M(MINE, 0, 9, 6)},
+         "entry 13 is a layout piece"},
+        {"seven layout pieces of the first-hand side and five of the other",
+         11,
+         {Log::New(0, 7, MINE, 120), M(MINE, 0, 9, 6)},
+         "hold 7 pieces of the first-hand side"},
+    };
+    const GameLog full = WolfGame();
+    for (const Case& c : cases) {
+        GameLog log(true, PlayerStats());
+        for (size_t i = 0; i < c.keepLayoutEntries; ++i) log.AddLog(full.logs[i]);
+        for (const Log& entry : c.then) log.AddLog(entry);
+        const Result<GameRecord> record = GameRecord::Open(log);
+        ASSERT_FALSE(record.IsOk()) << c.what;
+        EXPECT_NE(record.Error().find(c.error), std::string::npos) << c.what << ": " << record.Error();
+    }
+}
+
+TEST(GameRecord, OpensTwoLayoutsPlacedInEitherOrderOnTheSameEmptyHandedPosition) {
+    // Both phones place the two layouts as the messages arrive, so the sides' pieces may interleave.
+    const GameLog inOrder = WolfGame();
+    GameLog interleaved(true, PlayerStats());
+    for (size_t i = 0; i < 6; ++i) {
+        interleaved.AddLog(inOrder.logs[6 + i]);
+        interleaved.AddLog(inOrder.logs[i]);
+    }
+    for (size_t i = 12; i < inOrder.logs.size(); ++i) interleaved.AddLog(inOrder.logs[i]);
+    GameRecord record = Opened(interleaved);
+    EXPECT_EQ(Diagram(*record.gameBoard), Diagram(*Opened(inOrder).gameBoard));
+    EXPECT_TRUE(record.gameBoard->myHands.empty() && record.gameBoard->otherHands.empty());
+}
+
 TEST(GameRecord, ClockLabelsShowMinutesAndSecondsWithTheCountDownAsTimePlusTen) {
     struct Case {
         float time;
