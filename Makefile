@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := $(if $(filter $(PRESET),default ci),build,build-$(PRESET))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build play test bench fuzz format clean
+.PHONY: deps configure build play test bench fuzz format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -32,8 +32,14 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target moonfold-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz build-fuzz $(TARGETS)
 
+SOURCES = find src server tools tests bench \( -name '*.cpp' -o -name '*.h' \) -print0
+
 format:
-	@find src server tools tests bench -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+	@$(SOURCES) | xargs -0 -r clang-format -i
+
+# Fails, naming each place, when a source is not formatted as .clang-format says.
+format-check: deps
+	@$(SOURCES) | xargs -0 -r clang-format --dry-run -Werror
 
 clean:
 	rm -rf build build-debug build-asan build-tsan build-fuzz
