@@ -5,7 +5,9 @@
 
 namespace server {
 
-EmbeddedServer::~EmbeddedServer() { Stop(); }
+EmbeddedServer::~EmbeddedServer() {
+    Stop();
+}
 
 bool EmbeddedServer::Start(const std::string& host, uint16_t port) {
     if (server) return true;
@@ -29,7 +31,9 @@ void EmbeddedServer::Stop() {
     server.reset();
 }
 
-uint16_t EmbeddedServer::Port() const { return server ? server->Port() : 0; }
+uint16_t EmbeddedServer::Port() const {
+    return server ? server->Port() : 0;
+}
 
 RoomServiceChoice ChooseRoomService(const std::optional<std::string>& serverFlag) {
     RoomServiceChoice choice;

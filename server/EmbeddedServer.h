@@ -15,7 +15,7 @@ inline constexpr const char* EmbeddedHost = "127.0.0.1";
 inline constexpr uint16_t EmbeddedPort = 7350;
 
 class EmbeddedServer {
-public:
+  public:
     EmbeddedServer() = default;
     ~EmbeddedServer();  // stops the server if it runs
 
@@ -26,7 +26,7 @@ public:
     bool Running() const { return server != nullptr; }
     uint16_t Port() const;
 
-private:
+  private:
     std::unique_ptr<Server> server;
 };
 

@@ -12,7 +12,9 @@ constexpr uint16_t ProtocolError = 1002;
 constexpr uint16_t InvalidPayload = 1007;
 constexpr uint16_t MessageTooBig = 1009;
 
-bool IsControl(Opcode opcode) { return static_cast<uint8_t>(opcode) >= 8; }
+bool IsControl(Opcode opcode) {
+    return static_cast<uint8_t>(opcode) >= 8;
+}
 
 // Header bytes a client frame needs, from its second byte: 2, the extended length, the masking key.
 size_t HeaderBytes(uint8_t second) {
@@ -67,7 +69,9 @@ std::string ClosePayload(uint16_t code, std::string_view reason) {
     return payload;
 }
 
-bool IsUtf8(std::string_view text) { return Utf8::IsValid(text); }
+bool IsUtf8(std::string_view text) {
+    return Utf8::IsValid(text);
+}
 
 bool IsValidCloseCode(uint16_t code) {
     if (code >= 1000 && code <= 1003) return true;
@@ -191,7 +195,8 @@ Event FrameReader::Begin(const uint8_t* h, size_t headerBytes) {
             if (length7 > 125) return Fail(ProtocolError, "a control frame over 125 bytes");
             if (reserved) return Fail(ProtocolError, "reserved bits set");
             break;
-        default: return Fail(ProtocolError, "a reserved opcode");
+        default:
+            return Fail(ProtocolError, "a reserved opcode");
     }
     if (!(h[1] & 0x80)) return Fail(ProtocolError, "an unmasked frame");
     uint64_t length = length7;

@@ -40,8 +40,8 @@ struct Event {
         Binary,
         Ping,
         Pong,
-        Close,     // the peer closes: `code` (0 when it sent none) and the reason in `payload`
-        Fail,      // the peer broke a rule: close with `code`; `rule` says which
+        Close,  // the peer closes: `code` (0 when it sent none) and the reason in `payload`
+        Fail,   // the peer broke a rule: close with `code`; `rule` says which
     };
     Kind kind = Kind::NeedMore;
     std::string_view payload;
@@ -53,7 +53,7 @@ struct Event {
 // are unmasked in place; an event's payload points into the bytes given or into the reader's own buffer and
 // stays valid until the next call. After a Fail the reader answers Fail to every call.
 class FrameReader {
-public:
+  public:
     explicit FrameReader(size_t maxMessageBytes) : maxMessage(maxMessageBytes) {}
 
     // The next event from data[offset, size); advances offset past what it used.
@@ -67,7 +67,7 @@ public:
         std::string().swap(control);
     }
 
-private:
+  private:
     Event Begin(const uint8_t* header, size_t headerBytes);
     Event Complete(Opcode opcode, std::string_view payload);
     Event Control(std::string_view payload);

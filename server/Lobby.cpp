@@ -34,7 +34,8 @@ Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& re
 
     auto it = peers.find(peer.get());
     if (it == peers.end()) {
-        return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol, "the first message must be hello");
+        return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol,
+                         "the first message must be hello");
     }
     PeerState& state = it->second;
     return std::visit(
@@ -60,7 +61,8 @@ Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& re
             } else if constexpr (std::is_same_v<M, wire::SetOpen>) {
                 return SetOpen(state, m, out);
             } else if constexpr (std::is_same_v<M, wire::Hello>) {
-                return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol, "hello was already said");
+                return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol,
+                                 "hello was already said");
             } else {
                 static_assert(std::is_same_v<M, wire::Ping>);
                 return {};  // the session answers pings itself
@@ -151,14 +153,15 @@ Verdict Lobby::Join(PeerState& state, const wire::JoinRoom& request, Clock::time
     if (failure) {
         // Friend rooms are numbered 0-99999: cap the guesses one connection can make.
         auto& failures = state.joinFailures;
-        failures.erase(std::remove_if(failures.begin(), failures.end(),
-                                      [&](Clock::time_point t) { return now - t >= std::chrono::minutes(1); }),
-                       failures.end());
+        failures.erase(
+            std::remove_if(failures.begin(), failures.end(),
+                           [&](Clock::time_point t) { return now - t >= std::chrono::minutes(1); }),
+            failures.end());
         failures.push_back(now);
         if (failures.size() > static_cast<size_t>(limits.joinFailuresPerMinute)) {
-            return Violation(CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
-                             "more than " + std::to_string(limits.joinFailuresPerMinute) +
-                                 " failed joins in a minute");
+            return Violation(
+                CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
+                "more than " + std::to_string(limits.joinFailuresPerMinute) + " failed joins in a minute");
         }
         if (!state.address.empty() && !CountAddressFailure(state.address, now)) {
             return Violation(CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
@@ -176,7 +179,8 @@ bool Lobby::CountAddressFailure(const std::string& address, Clock::time_point no
     // Forget what is a minute old, so that the table holds only the last minute's failures.
     while (!addressFailures.empty() && now - addressFailures.front().first >= std::chrono::minutes(1)) {
         auto counted = addressFailureCounts.find(addressFailures.front().second);
-        if (counted != addressFailureCounts.end() && --counted->second <= 0) addressFailureCounts.erase(counted);
+        if (counted != addressFailureCounts.end() && --counted->second <= 0)
+            addressFailureCounts.erase(counted);
         addressFailures.pop_front();
     }
     int& count = addressFailureCounts[address];
@@ -233,8 +237,9 @@ Verdict Lobby::SetOpen(PeerState& state, const wire::SetOpen& request, Outbox& o
     Room& room = *state.room;
     room.open = request.open;
     UpdateJoinable(room);
-    SendToOthers(out, room, state.actor,
-                 std::make_shared<const std::string>(wire::Encode(wire::OpenChanged{state.actor, request.open})));
+    SendToOthers(
+        out, room, state.actor,
+        std::make_shared<const std::string>(wire::Encode(wire::OpenChanged{state.actor, request.open})));
     return {};
 }
 
@@ -244,7 +249,8 @@ Verdict Lobby::Relay(PeerState& state, const wire::Call& call, Outbox& out) {
         return Violation(CloseCode::PolicyViolation, Verdict::Cause::Limit,
                          "a method name has 1 to " + std::to_string(limits.maxMethodBytes) + " bytes");
     }
-    if (const auto* list = std::get_if<std::vector<int32_t>>(&call.arg); list && list->size() > limits.maxArgInts) {
+    if (const auto* list = std::get_if<std::vector<int32_t>>(&call.arg);
+        list && list->size() > limits.maxArgInts) {
         return Violation(CloseCode::PolicyViolation, Verdict::Cause::Limit,
                          "an argument list over " + std::to_string(limits.maxArgInts) + " numbers");
     }
@@ -369,14 +375,17 @@ bool Lobby::IsConsistent() const {
             std::set<int32_t> actors;
             bool masterSeated = false;
             for (const Member& m : room->members) {
-                if (!actors.insert(m.actor).second || m.actor <= 0 || m.actor >= room->nextActor) return false;
+                if (!actors.insert(m.actor).second || m.actor <= 0 || m.actor >= room->nextActor)
+                    return false;
                 auto p = peers.find(m.peer.get());
-                if (p == peers.end() || p->second.room != room.get() || p->second.actor != m.actor) return false;
+                if (p == peers.end() || p->second.room != room.get() || p->second.actor != m.actor)
+                    return false;
                 masterSeated |= m.actor == room->master;
             }
             if (!masterSeated) return false;
             seated += room->members.size();
-            const bool queued = group.joinable.count(room->sequence) && group.joinable.at(room->sequence) == room.get();
+            const bool queued =
+                group.joinable.count(room->sequence) && group.joinable.at(room->sequence) == room.get();
             if (queued != room->Joinable()) return false;
         }
         for (const auto& [sequence, room] : group.joinable) {

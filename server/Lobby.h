@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 // One connection as the lobby sees it: something that text can be sent to.
 class Peer {
-public:
+  public:
     virtual ~Peer() = default;
     virtual void Deliver(const SharedText& text) = 0;
     // Where the connection comes from, for limits that span connections; empty: count it on its own.
@@ -42,11 +42,11 @@ struct LobbyLimits {
     size_t maxVersionBytes = 64;
     size_t maxRoomNameBytes = 64;
     int32_t maxPlayersPerRoom = 16;
-    size_t maxProperties = 32;    // keys in one room's table
+    size_t maxProperties = 32;  // keys in one room's table
     size_t maxKeyBytes = 64;
     size_t maxValueBytes = 4096;  // a string value
     size_t maxMethodBytes = 64;
-    size_t maxArgInts = 256;      // elements of an int-list argument
+    size_t maxArgInts = 256;  // elements of an int-list argument
     int joinFailuresPerMinute = 10;
     // Failed joins by name from one address (an IPv6 /64) in a minute, over all its connections: a scanner
     // cannot reconnect its way past the limit above.
@@ -63,7 +63,7 @@ struct Verdict {
 };
 
 class Lobby {
-public:
+  public:
     explicit Lobby(LobbyLimits lobbyLimits = {}, uint64_t seed = std::random_device{}());
 
     // Handles one request of a connection (a ping never comes here). `now` dates join failures.
@@ -81,7 +81,7 @@ public:
     // The invariants between peers, rooms and the random-join queue (checked by tests).
     bool IsConsistent() const;
 
-private:
+  private:
     struct Room;
     struct Member {
         int32_t actor = 0;

@@ -6,16 +6,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <spdlog/fmt/fmt.h>
+#include <spdlog/spdlog.h>
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <algorithm>
 #include <condition_variable>
-#include <system_error>
 #include <fstream>
-#include <spdlog/fmt/fmt.h>
-#include <spdlog/spdlog.h>
+#include <system_error>
 #include <thread>
 
 #include "server/RepeatLimiter.h"
@@ -30,26 +30,42 @@ namespace detail {
 
 const char* CauseName(CloseCause cause) {
     switch (cause) {
-        case CloseCause::Client: return "client";
-        case CloseCause::Dropped: return "dropped";
-        case CloseCause::Shutdown: return "shutdown";
-        case CloseCause::Malformed: return "malformed";
-        case CloseCause::Invalid: return "invalid";
-        case CloseCause::Binary: return "binary";
-        case CloseCause::TooBig: return "too_big";
-        case CloseCause::Rate: return "rate";
-        case CloseCause::Limit: return "limit";
-        case CloseCause::NotInRoom: return "not_in_room";
-        case CloseCause::JoinFailures: return "join_failures";
-        case CloseCause::SlowReader: return "slow_reader";
-        case CloseCause::Full: return "full";
-        case CloseCause::Idle: return "idle";
+        case CloseCause::Client:
+            return "client";
+        case CloseCause::Dropped:
+            return "dropped";
+        case CloseCause::Shutdown:
+            return "shutdown";
+        case CloseCause::Malformed:
+            return "malformed";
+        case CloseCause::Invalid:
+            return "invalid";
+        case CloseCause::Binary:
+            return "binary";
+        case CloseCause::TooBig:
+            return "too_big";
+        case CloseCause::Rate:
+            return "rate";
+        case CloseCause::Limit:
+            return "limit";
+        case CloseCause::NotInRoom:
+            return "not_in_room";
+        case CloseCause::JoinFailures:
+            return "join_failures";
+        case CloseCause::SlowReader:
+            return "slow_reader";
+        case CloseCause::Full:
+            return "full";
+        case CloseCause::Idle:
+            return "idle";
         case CloseCause::BadRequest:
             return "bad_request";
         case CloseCause::Memory:
             return "memory";
-        case CloseCause::Error: return "error";
-        case CloseCause::Count: break;
+        case CloseCause::Error:
+            return "error";
+        case CloseCause::Count:
+            break;
     }
     return "error";
 }
@@ -134,12 +150,15 @@ std::string Shared::MetricsText() {
     auto metric = [&](const char* name, const char* type, const char* help, auto value) {
         out += fmt::format("# HELP {0} {1}\n# TYPE {0} {2}\n{0} {3}\n", name, help, type, value);
     };
-    metric("moonfold_connections", "gauge", "Open TCP connections (HTTP and WebSocket).", relaxed(metrics.connections));
+    metric("moonfold_connections", "gauge", "Open TCP connections (HTTP and WebSocket).",
+           relaxed(metrics.connections));
     metric("moonfold_sessions", "gauge", "Open WebSocket sessions.", relaxed(metrics.sessions));
     metric("moonfold_players", "gauge", "Sessions that have said hello.", peers);
     metric("moonfold_rooms", "gauge", "Rooms that exist.", rooms);
-    metric("moonfold_connections_accepted_total", "counter", "TCP connections accepted.", relaxed(metrics.accepted));
-    metric("moonfold_http_requests_total", "counter", "HTTP requests answered.", relaxed(metrics.httpRequests));
+    metric("moonfold_connections_accepted_total", "counter", "TCP connections accepted.",
+           relaxed(metrics.accepted));
+    metric("moonfold_http_requests_total", "counter", "HTTP requests answered.",
+           relaxed(metrics.httpRequests));
     metric("moonfold_messages_received_total", "counter", "WebSocket messages received.",
            relaxed(metrics.messagesReceived));
     metric("moonfold_bytes_received_total", "counter", "Bytes of WebSocket messages received.",
@@ -152,16 +171,18 @@ std::string Shared::MetricsText() {
            relaxed(metrics.messagesSent));
     metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",
            relaxed(metrics.buffered));
-    out += "# HELP moonfold_closes_total Connections ended, by cause.\n# TYPE moonfold_closes_total counter\n";
+    out +=
+        "# HELP moonfold_closes_total Connections ended, by cause.\n# TYPE moonfold_closes_total counter\n";
     for (size_t i = 0; i < metrics.closes.size(); ++i) {
-        out += fmt::format("moonfold_closes_total{{cause=\"{}\"}} {}\n", CauseName(static_cast<CloseCause>(i)),
-                           relaxed(metrics.closes[i]));
+        out += fmt::format("moonfold_closes_total{{cause=\"{}\"}} {}\n",
+                           CauseName(static_cast<CloseCause>(i)), relaxed(metrics.closes[i]));
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    metric("process_cpu_seconds_total", "counter", "User and system CPU time of the process.", fmt::format("{:.6f}", cpu));
+    metric("process_cpu_seconds_total", "counter", "User and system CPU time of the process.",
+           fmt::format("{:.6f}", cpu));
     long pages = 0;
     long resident = 0;
     std::ifstream statm("/proc/self/statm");
@@ -175,7 +196,7 @@ std::string Shared::MetricsText() {
 }  // namespace detail
 
 class Server::Impl {
-public:
+  public:
     explicit Impl(ServerSettings settings) : shared(std::make_shared<detail::Shared>(std::move(settings))) {
         const int threadCount = std::max(1, shared->settings.threads);
         for (int i = 0; i < threadCount; ++i) {
@@ -246,7 +267,7 @@ public:
     uint16_t Port() const { return port; }
     std::string MetricsText() const { return shared->MetricsText(); }
 
-private:
+  private:
     void Accept() {
         asio::io_context& target = *contexts[nextContext++ % contexts.size()];
         acceptor->async_accept(target, [this](boost::system::error_code ec, detail::Socket socket) {
@@ -311,11 +332,23 @@ private:
 };
 
 Server::Server(ServerSettings settings) : impl(std::make_unique<Impl>(std::move(settings))) {}
-Server::~Server() { impl->Stop(); }
-void Server::Start() { impl->Start(); }
-uint16_t Server::Port() const { return impl->Port(); }
-void Server::Stop() { impl->Stop(); }
-void Server::Wait() { impl->Wait(); }
-std::string Server::MetricsText() const { return impl->MetricsText(); }
+Server::~Server() {
+    impl->Stop();
+}
+void Server::Start() {
+    impl->Start();
+}
+uint16_t Server::Port() const {
+    return impl->Port();
+}
+void Server::Stop() {
+    impl->Stop();
+}
+void Server::Wait() {
+    impl->Wait();
+}
+std::string Server::MetricsText() const {
+    return impl->MetricsText();
+}
 
 }  // namespace server

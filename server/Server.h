@@ -17,10 +17,10 @@ struct ServerSettings {
     uint16_t port = 7350;  // 0: any free port (see Server::Port)
     int threads = 1;
     LobbyLimits lobby;
-    size_t maxFrameBytes = 64 * 1024;          // a larger frame is closed with 1009
-    double maxMessagesPerSecond = 50;          // sustained, per connection; above it: 1008
-    double messageBurst = 100;                 // messages a connection may send at once
-    size_t maxSendQueueBytes = 1024 * 1024;    // unsent bytes to one client before it counts as too slow
+    size_t maxFrameBytes = 64 * 1024;        // a larger frame is closed with 1009
+    double maxMessagesPerSecond = 50;        // sustained, per connection; above it: 1008
+    double messageBurst = 100;               // messages a connection may send at once
+    size_t maxSendQueueBytes = 1024 * 1024;  // unsent bytes to one client before it counts as too slow
     // Unfinished frames and send queues of all sessions together; over it the largest holders are closed
     // with 1013 until the rest fits.
     size_t maxBufferedBytes = size_t{256} << 20;
@@ -37,7 +37,7 @@ struct ServerSettings {
 };
 
 class Server {
-public:
+  public:
     explicit Server(ServerSettings settings);
     ~Server();  // stops the server if it runs
     Server(const Server&) = delete;
@@ -59,7 +59,7 @@ public:
 
     class Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl;
 };
 

@@ -48,15 +48,17 @@ struct Metrics {
     std::atomic<uint64_t> bytesReceived{0};
     std::atomic<uint64_t> messagesRelayed{0};  // messages one client's request sent to other clients
     std::atomic<uint64_t> bytesRelayed{0};
-    std::atomic<uint64_t> messagesSent{0};     // everything written to clients, replies included
-    std::atomic<int64_t> buffered{0};          // bytes of unfinished frames and send queues, all sessions
+    std::atomic<uint64_t> messagesSent{0};  // everything written to clients, replies included
+    std::atomic<int64_t> buffered{0};       // bytes of unfinished frames and send queues, all sessions
     std::array<std::atomic<uint64_t>, static_cast<size_t>(CloseCause::Count)> closes{};
-    void CountClose(CloseCause cause) { closes[static_cast<size_t>(cause)].fetch_add(1, std::memory_order_relaxed); }
+    void CountClose(CloseCause cause) {
+        closes[static_cast<size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 // Something that Stop must end: an HTTP connection or a WebSocket session.
 class Closable {
-public:
+  public:
     virtual ~Closable() = default;
     virtual void Shutdown() = 0;  // from any thread
     // What it counts in Metrics::buffered, and closing it to free that (from any thread).
@@ -92,7 +94,7 @@ struct Shared {
 
     std::string MetricsText();
 
-private:
+  private:
     std::mutex liveMutex;
     std::unordered_map<uint64_t, std::weak_ptr<Closable>> live;
     std::atomic<bool> shedding{false};

@@ -3,6 +3,7 @@
 // the upgrade; after it the session frames its own messages (Frames.h) on the bare socket, so that a turn of
 // the I/O thread costs one read per readable connection and one gathered write per connection written to.
 
+#include <spdlog/spdlog.h>
 #include <algorithm>
 #include <array>
 #include <boost/asio/post.hpp>
@@ -13,7 +14,6 @@
 #include <deque>
 #include <optional>
 #include <span>
-#include <spdlog/spdlog.h>
 
 #include "net/wire/Codes.h"
 #include "server/Frames.h"
@@ -37,13 +37,13 @@ constexpr const char* ServerName = "moonfold-server";
 
 // Keeps the connection gauge right however the connection ends.
 class ConnectionSlot {
-public:
+  public:
     explicit ConnectionSlot(Metrics& serverMetrics) : metrics(serverMetrics) {}
     ~ConnectionSlot() { metrics.connections.fetch_sub(1, std::memory_order_relaxed); }
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
 
-private:
+  private:
     Metrics& metrics;
 };
 
@@ -68,13 +68,15 @@ std::string AddressKeyOf(const asio::ip::address& address) {
 
 // The client's address: the TCP peer's, or, behind a proxy the operator named with --client-address-header,
 // the last address in that header of the upgrade request (the one the proxy itself added).
-std::optional<asio::ip::address> ClientAddress(const Socket& socket, const http::request<http::string_body>& request,
+std::optional<asio::ip::address> ClientAddress(const Socket& socket,
+                                               const http::request<http::string_body>& request,
                                                const std::string& header) {
     if (!header.empty()) {
         auto field = request.find(header);
         if (field != request.end()) {
             std::string_view value = field->value();
-            if (auto comma = value.rfind(','); comma != std::string_view::npos) value = value.substr(comma + 1);
+            if (auto comma = value.rfind(','); comma != std::string_view::npos)
+                value = value.substr(comma + 1);
             while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
             while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
             boost::system::error_code ec;
@@ -107,7 +109,7 @@ class WebSocketSession;
 // client leaves in one write when it ends) and a sweep that pings quiet clients and drops silent ones, in
 // place of a timer per connection re-armed on every message.
 class SessionThread final : public asio::execution_context::service {
-public:
+  public:
     static inline asio::execution_context::id id;
 
     explicit SessionThread(asio::execution_context& context)
@@ -115,7 +117,7 @@ public:
 
     // Handlers that may queue writes run inside a Turn; its end flushes every connection written to.
     class Turn {
-    public:
+      public:
         explicit Turn(SessionThread& sessionThread) : thread(sessionThread) { ++thread.depth; }
         ~Turn() {
             if (--thread.depth == 0) thread.FlushDirty();
@@ -123,7 +125,7 @@ public:
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
 
-    private:
+      private:
         SessionThread& thread;
     };
 
@@ -141,7 +143,7 @@ public:
         if (!sweeping) ArmSweep();
     }
 
-private:
+  private:
     void shutdown() override {
         if (timer) timer->cancel();
         sessions.clear();
@@ -191,17 +193,21 @@ Clock::duration SweepPeriodOf(const ServerSettings& s) {
 
 CloseCause CauseOfFrameError(uint16_t code) {
     switch (code) {
-        case CloseCode::MessageTooBig: return CloseCause::TooBig;
-        case CloseCode::InvalidPayload: return CloseCause::Malformed;
-        default: return CloseCause::Invalid;
+        case CloseCode::MessageTooBig:
+            return CloseCause::TooBig;
+        case CloseCode::InvalidPayload:
+            return CloseCause::Malformed;
+        default:
+            return CloseCause::Invalid;
     }
 }
 
 class WebSocketSession : public Peer, public Closable, public std::enable_shared_from_this<WebSocketSession> {
-public:
+  public:
     WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
-                     std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId, std::string remoteAddress,
-                     std::string clientAddressKey, bool isOverLimit, std::string bytesAfterRequest)
+                     std::unique_ptr<ConnectionSlot> connectionSlot, uint64_t connectionId,
+                     std::string remoteAddress, std::string clientAddressKey, bool isOverLimit,
+                     std::string bytesAfterRequest)
         : shared(std::move(sharedState)),
           thread(asio::use_service<SessionThread>(stream.get_executor().context())),
           socket(stream.get_executor()),
@@ -307,7 +313,7 @@ public:
         Account();
     }
 
-private:
+  private:
     void WriteQueued() {
         dirty = false;
         while (!ended && !waitingWritable && !queue.empty()) {
@@ -321,7 +327,8 @@ private:
                     const size_t cut = std::min(skip, size);
                     skip -= cut;
                     if (size > cut) {
-                        buffers[count++] = asio::const_buffer(static_cast<const char*>(data) + cut, size - cut);
+                        buffers[count++] =
+                            asio::const_buffer(static_cast<const char*>(data) + cut, size - cut);
                         offered += size - cut;
                     }
                 };
@@ -418,7 +425,8 @@ private:
         while (!closing && !ended) {
             frames::Event event = reader.Next(data, size, offset);
             switch (event.kind) {
-                case frames::Event::Kind::NeedMore: return;
+                case frames::Event::Kind::NeedMore:
+                    return;
                 case frames::Event::Kind::Text:
                 case frames::Event::Kind::Binary: {
                     try {
@@ -433,7 +441,8 @@ private:
                 case frames::Event::Kind::Ping:
                     QueueControl(Opcode::Pong, event.payload);
                     break;
-                case frames::Event::Kind::Pong: break;
+                case frames::Event::Kind::Pong:
+                    break;
                 case frames::Event::Kind::Close:
                     // The client closes: answer with its code, as the closing handshake asks.
                     Close(event.code ? event.code : CloseCode::Normal, {}, CloseCause::Client);
@@ -476,7 +485,8 @@ private:
         if (hello && verdict.Ok()) {
             const auto& h = std::get<wire::Hello>(*parsed.value);
             spdlog::debug("connection {} ({}) said hello with version \"{}\"", id, remote, h.version);
-            Enqueue(std::make_shared<const std::string>(wire::Encode(wire::Welcome{h.t, shared->ServerTime()})));
+            Enqueue(
+                std::make_shared<const std::string>(wire::Encode(wire::Welcome{h.t, shared->ServerTime()})));
         }
         SendOutbox();
         if (!verdict.Ok()) return Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
@@ -484,11 +494,16 @@ private:
 
     static CloseCause CauseOfVerdict(Verdict::Cause cause) {
         switch (cause) {
-            case Verdict::Cause::Protocol: return CloseCause::Invalid;
-            case Verdict::Cause::NotInRoom: return CloseCause::NotInRoom;
-            case Verdict::Cause::Limit: return CloseCause::Limit;
-            case Verdict::Cause::JoinFailures: return CloseCause::JoinFailures;
-            case Verdict::Cause::None: break;
+            case Verdict::Cause::Protocol:
+                return CloseCause::Invalid;
+            case Verdict::Cause::NotInRoom:
+                return CloseCause::NotInRoom;
+            case Verdict::Cause::Limit:
+                return CloseCause::Limit;
+            case Verdict::Cause::JoinFailures:
+                return CloseCause::JoinFailures;
+            case Verdict::Cause::None:
+                break;
         }
         return CloseCause::Error;
     }
@@ -537,7 +552,8 @@ private:
     void Enqueue(const SharedText& text) {
         if (closing || ended) return;
         if (queuedBytes + text->size() > shared->settings.maxSendQueueBytes) {
-            return Close(CloseCode::PolicyViolation, "client too slow: send queue full", CloseCause::SlowReader);
+            return Close(CloseCode::PolicyViolation, "client too slow: send queue full",
+                         CloseCause::SlowReader);
         }
         Push(Opcode::Text, text);
         queuedBytes += text->size();
@@ -688,7 +704,7 @@ private:
 
     std::shared_ptr<Shared> shared;
     SessionThread& thread;
-    Socket socket;                                         // once the upgrade is answered
+    Socket socket;                                           // once the upgrade is answered
     std::optional<websocket::stream<HttpStream>> handshake;  // until then
     std::unique_ptr<ConnectionSlot> slot;
     const uint64_t id;
@@ -699,8 +715,8 @@ private:
     frames::FrameReader reader;
     Outbox outbox;
     std::deque<Outgoing> queue;
-    size_t sentOfFront = 0;   // bytes of the first queued frame already written
-    size_t queuedBytes = 0;   // of the messages queued, for the slow-reader limit
+    size_t sentOfFront = 0;         // bytes of the first queued frame already written
+    size_t queuedBytes = 0;         // of the messages queued, for the slow-reader limit
     std::atomic<size_t> held{0};    // what Account last counted in Metrics::buffered
     std::atomic<bool> shed{false};  // chosen to be closed for the buffers' limit
     double tokens;
@@ -709,10 +725,10 @@ private:
     bool waited = true;           // the socket was empty and waited for bytes since (not read on in a row)
     Clock::time_point lastHeard;  // the last byte from the client
     Clock::time_point closeDeadline;
-    bool pingSent = false;        // a keep-alive ping since the last byte heard
+    bool pingSent = false;  // a keep-alive ping since the last byte heard
     Clock::time_point pingSentAt;
     bool accepted = false;
-    bool dirty = false;           // waits for the end of the turn to be flushed
+    bool dirty = false;  // waits for the end of the turn to be flushed
     bool waitingWritable = false;
     bool closing = false;
     bool ended = false;
@@ -758,8 +774,9 @@ void SessionThread::Sweep() {
 
 // Plain HTTP until a request asks for a WebSocket.
 class HttpConnection : public Closable, public std::enable_shared_from_this<HttpConnection> {
-public:
-    HttpConnection(std::shared_ptr<Shared> sharedState, Socket socket, uint64_t connectionId, bool isOverLimit)
+  public:
+    HttpConnection(std::shared_ptr<Shared> sharedState, Socket socket, uint64_t connectionId,
+                   bool isOverLimit)
         : shared(std::move(sharedState)),
           remote(RemoteOf(socket)),
           stream(std::move(socket)),
@@ -782,22 +799,23 @@ public:
         });
     }
 
-private:
+  private:
     void ReadRequest() {
         parser.emplace();
         parser->header_limit(8 * 1024);
         parser->body_limit(4 * 1024);
         stream.expires_after(shared->settings.handshakeTimeout);
-        http::async_read(stream, buffer, *parser,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
+        http::async_read(
+            stream, buffer, *parser,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
     }
 
     void OnRequest(beast::error_code ec) {
         if (ec) {
             if (ec == beast::error::timeout) {
                 shared->metrics.CountClose(CloseCause::Idle);
-                spdlog::info("closed connection {} ({}): no complete request within the handshake timeout", id,
-                             remote);
+                spdlog::info("closed connection {} ({}): no complete request within the handshake timeout",
+                             id, remote);
                 return;
             }
             if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
@@ -821,9 +839,11 @@ private:
             shared->Unregister(id);
             std::string key;
             std::string label = remote;
-            if (auto client = ClientAddress(stream.socket(), parser->get(), shared->settings.clientAddressHeader)) {
+            if (auto client =
+                    ClientAddress(stream.socket(), parser->get(), shared->settings.clientAddressHeader)) {
                 key = AddressKeyOf(*client);
-                if (!shared->settings.clientAddressHeader.empty()) label = client->to_string() + " via " + remote;
+                if (!shared->settings.clientAddressHeader.empty())
+                    label = client->to_string() + " via " + remote;
             }
             // The parser stops at the request's end: what the buffer holds past it are the client's first
             // frames.
@@ -917,7 +937,8 @@ void StartConnection(const std::shared_ptr<Shared>& shared, Socket socket, uint6
         m.CountClose(CloseCause::Full);
         // One line a second at most: a flood of connections must not flood the log as well.
         static std::atomic<int64_t> lastLogSecond{0};
-        const int64_t second = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+        const int64_t second =
+            std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
         if (lastLogSecond.exchange(second) != second) {
             spdlog::warn("connection limit {} reached: closing new connections without an answer", limit);
         }

@@ -3,10 +3,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
-#include <spdlog/spdlog.h>
 #include <thread>
 
 #include "BuildInfo.h"
@@ -36,7 +36,8 @@ bool ParseListen(const std::string& text, std::string& host, uint16_t& port) {
 // Every connection is a descriptor: raise the soft limit toward the hard one when it is too low for
 // --max-connections, and say so when even the hard limit is.
 void EnsureDescriptors(size_t maxConnections) {
-    const rlim_t wanted = static_cast<rlim_t>(maxConnections) + 64 + 64;  // the over-limit margin, logs, listener
+    const rlim_t wanted =
+        static_cast<rlim_t>(maxConnections) + 64 + 64;  // the over-limit margin, logs, listener
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) return;
     rlimit raised = limit;
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-key-bytes", s.lobby.maxKeyBytes, "Bytes of a property key")->capture_default_str();
     app.add_option("--max-value-bytes", s.lobby.maxValueBytes, "Bytes of a string property value")
         ->capture_default_str();
-    app.add_option("--max-room-name-bytes", s.lobby.maxRoomNameBytes, "Bytes of a room name")->capture_default_str();
+    app.add_option("--max-room-name-bytes", s.lobby.maxRoomNameBytes, "Bytes of a room name")
+        ->capture_default_str();
     app.add_option("--max-method-bytes", s.lobby.maxMethodBytes, "Bytes of a remote call's method name")
         ->capture_default_str();
     app.add_option("--max-arg-ints", s.lobby.maxArgInts, "Numbers in a remote call's list argument")
@@ -106,15 +108,17 @@ int main(int argc, char** argv) {
                    "Failed joins by name one connection may make in a minute; one more is closed with 1008")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000000));
-    app.add_option("--join-failures-per-address-per-minute", s.lobby.joinFailuresPerAddressPerMinute,
-                   "Failed joins by name from one address (IPv6: one /64) in a minute, over all its connections; "
-                   "one more is closed with 1008")
+    app.add_option(
+           "--join-failures-per-address-per-minute", s.lobby.joinFailuresPerAddressPerMinute,
+           "Failed joins by name from one address (IPv6: one /64) in a minute, over all its connections; "
+           "one more is closed with 1008")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000000));
     app.add_option("--client-address-header", s.clientAddressHeader,
                    "Behind your own proxy: the header that carries the client's address (X-Real-IP or "
                    "X-Forwarded-For, whose last entry is used)");
-    app.add_option("--handshake-timeout", handshakeSeconds, "Seconds for the HTTP request and WebSocket handshakes")
+    app.add_option("--handshake-timeout", handshakeSeconds,
+                   "Seconds for the HTTP request and WebSocket handshakes")
         ->capture_default_str()
         ->check(CLI::Range(0.1, 3600.0));
     app.add_option("--idle-timeout", idleSeconds,
@@ -132,8 +136,9 @@ int main(int argc, char** argv) {
     s.lobby.joinFailuresPerMinute = joinFailures;
     s.handshakeTimeout = std::chrono::milliseconds(static_cast<int64_t>(handshakeSeconds * 1000));
     s.idleTimeout = std::chrono::milliseconds(static_cast<int64_t>(idleSeconds * 1000));
-    if (idleSeconds < 30) spdlog::warn("--idle-timeout {} s: a phone in the background loses its seat sooner than 30 s",
-                                       idleSeconds);
+    if (idleSeconds < 30)
+        spdlog::warn("--idle-timeout {} s: a phone in the background loses its seat sooner than 30 s",
+                     idleSeconds);
 
     // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread blocks them.
     sigset_t stopSignals;

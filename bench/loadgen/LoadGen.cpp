@@ -97,14 +97,14 @@ std::atomic<bool> finished{false};  // the run is over: closing connections is n
 class Generator;
 
 class Client : public std::enable_shared_from_this<Client> {
-public:
+  public:
     Client(Generator& owner, asio::io_context& io, ThreadStats& threadStats, int roomIndex, bool isCreator)
         : generator(owner), ws(io), timer(io), stats(threadStats), room(roomIndex), creator(isCreator) {}
 
     void Start(const tcp::endpoint& endpoint);
     void StartSending(const Window& window);
 
-private:
+  private:
     void OnMessage(std::string_view text);
     void Send(std::string text) {
         queue.push_back(std::move(text));
@@ -112,12 +112,13 @@ private:
     }
     void WriteNext() {
         writing = true;
-        ws.async_write(asio::buffer(queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writing = false;
-            self->queue.pop_front();
-            if (ec) return self->Fail("write", ec);
-            if (!self->queue.empty()) self->WriteNext();
-        });
+        ws.async_write(asio::buffer(queue.front()),
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                           self->writing = false;
+                           self->queue.pop_front();
+                           if (ec) return self->Fail("write", ec);
+                           if (!self->queue.empty()) self->WriteNext();
+                       });
     }
     void Read() {
         ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -151,7 +152,7 @@ private:
 
 // The clients of rooms [firstRoom, endRoom), on `threads` I/O threads.
 class Generator {
-public:
+  public:
     Generator(Settings s, int first, int end) : settings(std::move(s)), firstRoom(first), endRoom(end) {
         for (int i = 0; i < settings.threads; ++i) {
             contexts.push_back(std::make_unique<asio::io_context>(1));
@@ -222,7 +223,7 @@ public:
     const Settings settings;
     std::vector<std::unique_ptr<ThreadStats>> stats;
 
-private:
+  private:
     asio::io_context& Context(int room) { return *contexts[static_cast<size_t>(room) % contexts.size()]; }
     ThreadStats& Stats(int room) { return *stats[static_cast<size_t>(room) % stats.size()]; }
     void Register(const std::shared_ptr<Client>& client) {
@@ -253,12 +254,13 @@ void Client::Start(const tcp::endpoint& endpoint) {
         beast::get_lowest_layer(self->ws).expires_never();
         self->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         const Settings& s = self->generator.settings;
-        self->ws.async_handshake(s.host + ":" + std::to_string(s.port), s.path, [self](beast::error_code handshakeEc) {
-            if (handshakeEc) return self->Fail("handshake", handshakeEc);
-            self->ws.text(true);
-            self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
-            self->Read();
-        });
+        self->ws.async_handshake(s.host + ":" + std::to_string(s.port), s.path,
+                                 [self](beast::error_code handshakeEc) {
+                                     if (handshakeEc) return self->Fail("handshake", handshakeEc);
+                                     self->ws.text(true);
+                                     self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
+                                     self->Read();
+                                 });
     });
 }
 
@@ -281,7 +283,8 @@ void Client::OnMessage(std::string_view text) {
         }
         if (n < 4 || numbers[3] != 1) return;  // only calls sent in the measured window count
         const int64_t sentUs = (numbers[1] << 32) | static_cast<uint32_t>(numbers[2]);
-        stats.latencyUs.push_back(static_cast<uint32_t>(std::clamp<int64_t>(NowUs() - sentUs, 0, UINT32_MAX)));
+        stats.latencyUs.push_back(
+            static_cast<uint32_t>(std::clamp<int64_t>(NowUs() - sentUs, 0, UINT32_MAX)));
         ++stats.measuredReceived;
         return;
     }
@@ -325,10 +328,10 @@ void Client::Tick() {
     if (failed || t >= window.measureEnd) return;
     const bool measured = t >= window.measureStart;
     char text[160];
-    int length = std::snprintf(text, sizeof text,
-                               R"({"op":"call","object":0,"method":"Relay","target":"others","arg":[%d,%d,%d,%d]})",
-                               sequence++, static_cast<int32_t>(t >> 32), static_cast<int32_t>(t & 0xffffffff),
-                               measured ? 1 : 0);
+    int length = std::snprintf(
+        text, sizeof text,
+        R"({"op":"call","object":0,"method":"Relay","target":"others","arg":[%d,%d,%d,%d]})", sequence++,
+        static_cast<int32_t>(t >> 32), static_cast<int32_t>(t & 0xffffffff), measured ? 1 : 0);
     Send(std::string(text, static_cast<size_t>(length)));
     if (measured) ++stats.measuredSent;
     const auto period = std::chrono::duration<double>(1.0 / generator.settings.rate);
@@ -451,7 +454,7 @@ int64_t ThreadCpuUs() {
 
 // A raw TCP echo on loopback, pinged once a millisecond during the measured window.
 class EchoProbe {
-public:
+  public:
     EchoProbe() : acceptor(context, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
         server = std::thread([this] {
             tcp::socket peer(context);
@@ -470,7 +473,8 @@ public:
                 if (ec) return;
                 if (cpuAtStart >= 0 && now < window.measureEnd) {
                     ++echoed;
-                    echoCpuUsPerMessage = static_cast<double>(ThreadCpuUs() - cpuAtStart) / static_cast<double>(echoed);
+                    echoCpuUsPerMessage =
+                        static_cast<double>(ThreadCpuUs() - cpuAtStart) / static_cast<double>(echoed);
                 }
             }
         });
@@ -496,7 +500,8 @@ public:
                 boost::system::error_code ec;
                 asio::write(client, asio::buffer(message), ec);
                 size_t got = 0;
-                while (!ec && got < message.size()) got += client.read_some(asio::buffer(reply, sizeof reply), ec);
+                while (!ec && got < message.size())
+                    got += client.read_some(asio::buffer(reply, sizeof reply), ec);
                 if (ec) return;
                 rtts.push_back(static_cast<uint32_t>(NowUs() - start));
                 std::this_thread::sleep_for(1ms);
@@ -511,7 +516,7 @@ public:
     std::vector<uint32_t> rtts;
     std::atomic<double> echoCpuUsPerMessage{-1};
 
-private:
+  private:
     asio::io_context context;
     tcp::acceptor acceptor;
     tcp::socket client{context};
@@ -543,8 +548,10 @@ ServiceFigures ReadMetrics(const Settings& s, bool quiet = false) {
         std::istringstream lines(response.body());
         std::string line;
         while (std::getline(lines, line)) {
-            if (line.rfind("process_cpu_seconds_total ", 0) == 0) figures.cpuSeconds = std::stod(line.substr(26));
-            if (line.rfind("moonfold_messages_relayed_total ", 0) == 0) figures.relayed = std::stod(line.substr(32));
+            if (line.rfind("process_cpu_seconds_total ", 0) == 0)
+                figures.cpuSeconds = std::stod(line.substr(26));
+            if (line.rfind("moonfold_messages_relayed_total ", 0) == 0)
+                figures.relayed = std::stod(line.substr(32));
         }
     } catch (const std::exception& e) {
         if (!quiet) std::fprintf(stderr, "loadgen: cannot read /metrics: %s\n", e.what());
@@ -605,17 +612,23 @@ int main(int argc, char** argv) {
     int serverThreads = 1;
     int processes = 0;
     CLI::App app{"moonfold-loadgen: relay latency, loss and CPU of the room service under many rooms"};
-    app.add_option("--rooms", s.rooms, "Rooms of two clients")->capture_default_str()->check(CLI::Range(1, 100000));
-    app.add_option("--seconds", s.seconds, "Length of the measured window")->capture_default_str()->check(
-        CLI::Range(0.5, 3600.0));
+    app.add_option("--rooms", s.rooms, "Rooms of two clients")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--seconds", s.seconds, "Length of the measured window")
+        ->capture_default_str()
+        ->check(CLI::Range(0.5, 3600.0));
     app.add_option("--server", serverUrl, "ws://HOST:PORT of a running service (default: start one)");
-    app.add_option("--rate", s.rate, "Calls a second each client sends")->capture_default_str()->check(
-        CLI::Range(0.1, 1000.0));
-    app.add_option("--threads", s.threads, "I/O threads of each generator process")->capture_default_str()->check(
-        CLI::Range(1, 64));
+    app.add_option("--rate", s.rate, "Calls a second each client sends")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 1000.0));
+    app.add_option("--threads", s.threads, "I/O threads of each generator process")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 64));
     app.add_option("--processes", processes, "Generator processes (default: as the descriptor limit needs)")
         ->check(CLI::Range(1, 64));
-    app.add_option("--server-threads", serverThreads, "--threads of the service it starts")->capture_default_str();
+    app.add_option("--server-threads", serverThreads, "--threads of the service it starts")
+        ->capture_default_str();
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
     signal(SIGPIPE, SIG_IGN);
 
@@ -626,10 +639,11 @@ int main(int argc, char** argv) {
     const size_t perProcess = descriptors > 512 ? descriptors - 256 : descriptors / 2;
     if (processes == 0) processes = static_cast<int>((sockets + perProcess - 1) / perProcess);
     if (sockets + 16 > descriptors && serverUrl.empty()) {
-        std::fprintf(stderr,
-                     "loadgen: %zu connections need more than the %zu descriptors one process may hold: the server "
-                     "will refuse some (the hard limit needs raising, which takes CAP_SYS_RESOURCE)\n",
-                     sockets, descriptors);
+        std::fprintf(
+            stderr,
+            "loadgen: %zu connections need more than the %zu descriptors one process may hold: the server "
+            "will refuse some (the hard limit needs raising, which takes CAP_SYS_RESOURCE)\n",
+            sockets, descriptors);
     }
 
     // 2. The service.
@@ -638,7 +652,8 @@ int main(int argc, char** argv) {
         auto program = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "server" /
                        "moonfold-server";
         if (!std::filesystem::exists(program)) {
-            std::fprintf(stderr, "loadgen: %s not found: build moonfold-server or give --server\n", program.c_str());
+            std::fprintf(stderr, "loadgen: %s not found: build moonfold-server or give --server\n",
+                         program.c_str());
             return 1;
         }
         s.port = FreePort();
@@ -677,8 +692,9 @@ int main(int argc, char** argv) {
         ready += report.ready;
         failedRooms += report.failed;
     }
-    std::fprintf(stderr, "loadgen: %d rooms ready in %.1f s (%d failed) over %d generator process(es)\n", ready,
-                 std::chrono::duration<double>(Clock::now() - setupStart).count(), failedRooms, processes);
+    std::fprintf(stderr, "loadgen: %d rooms ready in %.1f s (%d failed) over %d generator process(es)\n",
+                 ready, std::chrono::duration<double>(Clock::now() - setupStart).count(), failedRooms,
+                 processes);
 
     // 4. One window for everyone: a second of warm-up, then the measured seconds.
     Window window;
@@ -722,14 +738,16 @@ int main(int argc, char** argv) {
         const double relayed = after.relayed - before.relayed;
         const double cpu = after.cpuSeconds - before.cpuSeconds;
         const double cpuPerMessage = relayed > 0 && cpu >= 0 ? cpu * 1e6 / relayed : -1;
-        std::fprintf(stderr,
-                     "loadgen: %llu calls sent in the window, %llu received, %.0f relayed by the service, %llu "
-                     "client failures; a raw TCP echo costs %.2f us of CPU a message\n",
-                     static_cast<unsigned long long>(total.sent), static_cast<unsigned long long>(total.received),
-                     relayed, static_cast<unsigned long long>(total.failures), echo.echoCpuUsPerMessage.load());
+        std::fprintf(
+            stderr,
+            "loadgen: %llu calls sent in the window, %llu received, %.0f relayed by the service, %llu "
+            "client failures; a raw TCP echo costs %.2f us of CPU a message\n",
+            static_cast<unsigned long long>(total.sent), static_cast<unsigned long long>(total.received),
+            relayed, static_cast<unsigned long long>(total.failures), echo.echoCpuUsPerMessage.load());
         std::printf("relay_p50_us=%u relay_p99_us=%u tcp_rtt_p50_us=%u lost=%lld cpu_us_per_msg=%.2f\n",
                     Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(echo.rtts, 0.50),
-                    static_cast<long long>(total.sent) - static_cast<long long>(total.received), cpuPerMessage);
+                    static_cast<long long>(total.sent) - static_cast<long long>(total.received),
+                    cpuPerMessage);
         std::fflush(stdout);
         if (total.failures > 0 || failedRooms > 0 || total.sent != total.received) status = 3;
     }

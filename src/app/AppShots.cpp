@@ -38,7 +38,9 @@ void WholeAppAfterAnAbandonedMatch(platform::Scene& scene) {
 }
 
 // Lets opening animations end.
-void Settle(platform::Harness& app) { app.Advance(0.6f); }
+void Settle(platform::Harness& app) {
+    app.Advance(0.6f);
+}
 
 std::function<void(platform::Harness&)> Opening(std::function<void()> open) {
     return [open = std::move(open)](platform::Harness& app) {
@@ -74,7 +76,8 @@ MOONFOLD_SCREENSHOTS(AppShellShots) {
                       })});
     screenshots::Add({"dialog-piece-help", &WholeApp, Opening([] { ModalManager::OpenPieceHelp(); })});
     screenshots::Add({"dialog-loading", &WholeApp, Opening([] { ModalManager::OpenLoading(); })});
-    screenshots::Add({"dialog-terms-of-service", &WholeApp, Opening([] { ModalManager::OpenTermsOfService(); })});
+    screenshots::Add(
+        {"dialog-terms-of-service", &WholeApp, Opening([] { ModalManager::OpenTermsOfService(); })});
     screenshots::Add({"dialog-privacy", &WholeApp, Opening([] { ModalManager::OpenPrivacy(); })});
     screenshots::Add({"dialog-licenses", &WholeApp, Opening([] { ModalManager::OpenLicense(); })});
 

@@ -8,12 +8,12 @@
 
 #include "Shots.h"
 #include "app/AppScene.h"
+#include "base/PlayerStats.h"
 #include "online/PutPieceView.h"
 #include "online/RoomManager.h"
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/SaveKeys.h"
-#include "base/PlayerStats.h"
 #include "server/Server.h"
 #include "shell/ViewManager.h"
 

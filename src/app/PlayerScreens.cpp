@@ -13,6 +13,8 @@ void BuildPlayerScreens(platform::Node& frame) {
     SettingsScene::BuildSetting(frame);
 }
 
-void SetPlayerDialogs(ModalManager& modals) { modals._configModal = SettingsScene::ConfigTemplate(); }
+void SetPlayerDialogs(ModalManager& modals) {
+    modals._configModal = SettingsScene::ConfigTemplate();
+}
 
 }  // namespace AppScene

@@ -1,5 +1,5 @@
-// The player's own screens for moonfold-screenshots: the starting layout, the history, the replay, the profile
-// and the configuration dialog.
+// The player's own screens for moonfold-screenshots: the starting layout, the history, the replay, the
+// profile and the configuration dialog.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,9 +64,12 @@ std::vector<GameLog> TenGames(bool newestFirstHand = true) {
     }
 }
 
-void Settle(platform::Harness& app) { app.Advance(0.6f); }
+void Settle(platform::Harness& app) {
+    app.Advance(0.6f);
+}
 
-std::function<void(platform::Harness&)> Showing(Const::View view, std::function<void(platform::Harness&)> then = {}) {
+std::function<void(platform::Harness&)> Showing(Const::View view,
+                                                std::function<void(platform::Harness&)> then = {}) {
     return [view, then = std::move(then)](platform::Harness& app) {
         ViewManager::ChangeView(view);
         Settle(app);
@@ -92,11 +95,12 @@ std::function<void(platform::Harness&)> Replaying(int forward, bool toggled = fa
 MOONFOLD_SCREENSHOTS(PlayerScreenShots) {
     // The starting layout: first visit, a piece picked with the free cells offered, and a stored layout.
     screenshots::Add({"layout", AppWith({}), Showing(Const::View::PutPiece)});
-    screenshots::Add({"layout-picking", AppWith({}), Showing(Const::View::PutPiece, [](platform::Harness& app) {
-                          app.Tap(Frame + "PutPiece/Tray/Piece1");
-                          app.Tap(Frame + "PutPiece/Board/Cell4/Highlight");
-                          app.Tap(Frame + "PutPiece/Tray/Piece4");
-                      })});
+    screenshots::Add(
+        {"layout-picking", AppWith({}), Showing(Const::View::PutPiece, [](platform::Harness& app) {
+             app.Tap(Frame + "PutPiece/Tray/Piece1");
+             app.Tap(Frame + "PutPiece/Board/Cell4/Highlight");
+             app.Tap(Frame + "PutPiece/Tray/Piece4");
+         })});
     screenshots::Add({"layout-stored", AppWith({.layout = "0,3\n1,4\n2,0\n3,2\n4,1\n5,5"}),
                       Showing(Const::View::PutPiece)});
     screenshots::Add({"layout-new-player-help", AppWith({.battles = 0}), Showing(Const::View::PutPiece)});

@@ -31,8 +31,8 @@ bool HostedService::Running() const {
     return service != nullptr;
 }
 
-HostedService Apply(const std::optional<std::string>& serverFlag, const std::optional<std::string>& caFileFlag,
-                    AppScene::Options& app) {
+HostedService Apply(const std::optional<std::string>& serverFlag,
+                    const std::optional<std::string>& caFileFlag, AppScene::Options& app) {
     std::optional<net::ServiceUrl> url;
     if (serverFlag) {
         url = net::ParseServiceUrl(*serverFlag);

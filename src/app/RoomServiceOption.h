@@ -31,14 +31,14 @@ class HostedService {
 
   private:
     friend HostedService Apply(const std::optional<std::string>&, const std::optional<std::string>&,
-                              AppScene::Options&);
+                               AppScene::Options&);
     std::unique_ptr<Service> service;
 };
 
 // Points the app's room manager at the service (through `app`, which each build of the scene applies) and
 // returns the service this process hosts for it, if any. Throws std::invalid_argument for an address the
 // client cannot use, or an authority file without a wss:// server.
-HostedService Apply(const std::optional<std::string>& serverFlag, const std::optional<std::string>& caFileFlag,
-                    AppScene::Options& app);
+HostedService Apply(const std::optional<std::string>& serverFlag,
+                    const std::optional<std::string>& caFileFlag, AppScene::Options& app);
 
 }  // namespace RoomServiceOption

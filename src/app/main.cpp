@@ -1,8 +1,8 @@
 // moonfold: the game window.
+#include <fmt/format.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
 
 #include <cstdio>
 #include <exception>
@@ -46,9 +46,11 @@ void ApplyWindowSize(platform::RuntimeOptions& runtime, const std::string& value
     char extra = 0;
     using Options = platform::RuntimeOptions;
     if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &extra) != 2 ||
-        width < Options::MinWindowWidth || height < Options::MinWindowHeight || width > 8192 || height > 8192) {
-        throw std::invalid_argument(fmt::format("--window takes WIDTHxHEIGHT in pixels, at least {}x{}, not '{}'",
-                                                Options::MinWindowWidth, Options::MinWindowHeight, value));
+        width < Options::MinWindowWidth || height < Options::MinWindowHeight || width > 8192 ||
+        height > 8192) {
+        throw std::invalid_argument(
+            fmt::format("--window takes WIDTHxHEIGHT in pixels, at least {}x{}, not '{}'",
+                        Options::MinWindowWidth, Options::MinWindowHeight, value));
     }
     if (runtime.simulatedDevice) {
         throw std::invalid_argument(
@@ -77,9 +79,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--debug-overlay", debugOverlay,
                  "Develop builds: show the on-screen developer log from the start (F12 shows and hides it)");
     std::optional<std::string> server;
-    cli.add_option("--server", server,
-                   std::string("Room service for online matches, ws://HOST:PORT or wss://HOST[:PORT] (default: ") +
-                       RoomServiceOption::DefaultHelp + ")");
+    cli.add_option(
+        "--server", server,
+        std::string("Room service for online matches, ws://HOST:PORT or wss://HOST[:PORT] (default: ") +
+            RoomServiceOption::DefaultHelp + ")");
     std::optional<std::string> serverCa;
     cli.add_option(
            "--server-ca", serverCa,

@@ -1,7 +1,7 @@
 #include "net/RoomClient.h"
 
-#include <algorithm>
 #include <spdlog/spdlog.h>
+#include <algorithm>
 
 #include "net/ServerClock.h"
 #include "net/ServiceUrl.h"
@@ -15,7 +15,7 @@ const PropertyValue* RoomInfo::Find(const std::string& key) const {
 }
 
 class RoomClient::Impl {
-public:
+  public:
     enum class Phase { Disconnected, Connecting, Open, Ready };
 
     Impl() : transport(inbox, clock) {}
@@ -211,12 +211,22 @@ public:
 RoomClient::RoomClient() : impl(std::make_unique<Impl>()) {}
 RoomClient::~RoomClient() = default;
 
-void RoomClient::SetServerUrl(std::string url) { impl->serverUrl = std::move(url); }
-void RoomClient::SetGameVersion(std::string version) { impl->gameVersion = std::move(version); }
-void RoomClient::SetTrustedCaFile(std::string path) { impl->trustedCaFile = std::move(path); }
-void RoomClient::SetKeepAliveInBackground(float seconds) { impl->keepAliveSeconds = std::max(0.0f, seconds); }
+void RoomClient::SetServerUrl(std::string url) {
+    impl->serverUrl = std::move(url);
+}
+void RoomClient::SetGameVersion(std::string version) {
+    impl->gameVersion = std::move(version);
+}
+void RoomClient::SetTrustedCaFile(std::string path) {
+    impl->trustedCaFile = std::move(path);
+}
+void RoomClient::SetKeepAliveInBackground(float seconds) {
+    impl->keepAliveSeconds = std::max(0.0f, seconds);
+}
 
-void RoomClient::SetWakeUp(std::function<void()> wakeUp) { impl->inbox.SetWakeUp(std::move(wakeUp)); }
+void RoomClient::SetWakeUp(std::function<void()> wakeUp) {
+    impl->inbox.SetWakeUp(std::move(wakeUp));
+}
 
 void RoomClient::AddListener(RoomListener* listener) {
     if (std::find(impl->listeners.begin(), impl->listeners.end(), listener) == impl->listeners.end()) {
@@ -224,27 +234,47 @@ void RoomClient::AddListener(RoomListener* listener) {
     }
 }
 
-void RoomClient::RemoveListener(RoomListener* listener) { std::erase(impl->listeners, listener); }
-
-bool RoomClient::Connect() { return impl->Connect(); }
-void RoomClient::Disconnect() { impl->Disconnect(); }
-
-void RoomClient::SetApplicationPaused(bool paused) {
-    impl->transport.SetPaused(paused, std::chrono::milliseconds(static_cast<int64_t>(impl->keepAliveSeconds * 1000)));
+void RoomClient::RemoveListener(RoomListener* listener) {
+    std::erase(impl->listeners, listener);
 }
 
-void RoomClient::Poll() { impl->Poll(); }
+bool RoomClient::Connect() {
+    return impl->Connect();
+}
+void RoomClient::Disconnect() {
+    impl->Disconnect();
+}
+
+void RoomClient::SetApplicationPaused(bool paused) {
+    impl->transport.SetPaused(paused,
+                              std::chrono::milliseconds(static_cast<int64_t>(impl->keepAliveSeconds * 1000)));
+}
+
+void RoomClient::Poll() {
+    impl->Poll();
+}
 
 bool RoomClient::IsConnected() const {
     return impl->phase == Impl::Phase::Open || impl->phase == Impl::Phase::Ready;
 }
-bool RoomClient::IsConnectedAndReady() const { return impl->phase == Impl::Phase::Ready; }
-bool RoomClient::InRoom() const { return impl->inRoom; }
-bool RoomClient::IsMasterClient() const { return impl->inRoom && impl->room.master == impl->actor; }
-int32_t RoomClient::LocalActor() const { return impl->actor; }
-const RoomInfo* RoomClient::CurrentRoom() const { return impl->inRoom ? &impl->room : nullptr; }
+bool RoomClient::IsConnectedAndReady() const {
+    return impl->phase == Impl::Phase::Ready;
+}
+bool RoomClient::InRoom() const {
+    return impl->inRoom;
+}
+bool RoomClient::IsMasterClient() const {
+    return impl->inRoom && impl->room.master == impl->actor;
+}
+int32_t RoomClient::LocalActor() const {
+    return impl->actor;
+}
+const RoomInfo* RoomClient::CurrentRoom() const {
+    return impl->inRoom ? &impl->room : nullptr;
+}
 
-bool RoomClient::CreateRoom(const std::optional<std::string>& name, int32_t maxPlayers, bool visible, bool open) {
+bool RoomClient::CreateRoom(const std::optional<std::string>& name, int32_t maxPlayers, bool visible,
+                            bool open) {
     if (impl->inRoom) return false;
     return impl->SendRequest(wire::CreateRoom{name, maxPlayers, visible, open});
 }
@@ -287,8 +317,12 @@ int32_t RoomClient::ServerTimestamp() const {
     return impl->clock.ServerTimeAt(impl->transport.LocalMs());
 }
 
-int32_t RoomClient::Elapsed(int32_t later, int32_t earlier) { return ServerClock::Elapsed(later, earlier); }
+int32_t RoomClient::Elapsed(int32_t later, int32_t earlier) {
+    return ServerClock::Elapsed(later, earlier);
+}
 
-int32_t RoomClient::RoundTripMs() const { return impl->clock.BestRoundTripMs(); }
+int32_t RoomClient::RoundTripMs() const {
+    return impl->clock.BestRoundTripMs();
+}
 
 }  // namespace net

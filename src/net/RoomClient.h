@@ -45,11 +45,11 @@ struct RemoteCall {
 
 struct DisconnectCause {
     enum class Kind {
-        ClientRequest,     // Disconnect() was called
-        ConnectFailed,     // the server could not be reached or the address is wrong
-        ServerClosed,      // the server closed the connection (closeCode says why; 1001: it shut down)
-        ConnectionLost,    // the connection broke
-        BackgroundTimeout, // the app stayed paused longer than the keep-alive time
+        ClientRequest,      // Disconnect() was called
+        ConnectFailed,      // the server could not be reached or the address is wrong
+        ServerClosed,       // the server closed the connection (closeCode says why; 1001: it shut down)
+        ConnectionLost,     // the connection broke
+        BackgroundTimeout,  // the app stayed paused longer than the keep-alive time
     };
     Kind kind = Kind::ClientRequest;
     uint16_t closeCode = 0;
@@ -59,7 +59,7 @@ struct DisconnectCause {
 // Receives what the service says, on the frame thread, from inside RoomClient::Poll (and, for a call the
 // sender runs itself, from inside RoomClient::Call). Override what you need.
 class RoomListener {
-public:
+  public:
     virtual ~RoomListener() = default;
     virtual void OnConnectedToMaster() {}
     virtual void OnJoinedRoom() {}
@@ -77,7 +77,7 @@ public:
 };
 
 class RoomClient {
-public:
+  public:
     RoomClient();
     ~RoomClient();  // closes the connection and ends the socket thread
     RoomClient(const RoomClient&) = delete;
@@ -119,11 +119,12 @@ public:
     bool IsConnectedAndReady() const;  // ... and the service has accepted this client (room calls work)
     bool InRoom() const;
     bool IsMasterClient() const;
-    int32_t LocalActor() const;        // this client's actor number in its room, 0 outside one
+    int32_t LocalActor() const;           // this client's actor number in its room, 0 outside one
     const RoomInfo* CurrentRoom() const;  // nothing outside a room
 
     // ---- Rooms (false, and nothing is sent, when the state does not allow it) ----
-    bool CreateRoom(const std::optional<std::string>& name, int32_t maxPlayers, bool visible, bool open = true);
+    bool CreateRoom(const std::optional<std::string>& name, int32_t maxPlayers, bool visible,
+                    bool open = true);
     bool JoinRoom(const std::string& name);
     bool JoinRandomRoom();
     // Leaves the room at once (InRoom turns false); OnLeftRoom follows when the service confirms.
@@ -145,7 +146,7 @@ public:
 
     class Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl;
 };
 

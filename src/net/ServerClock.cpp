@@ -8,12 +8,14 @@ void ServerClock::AddSample(int64_t sentMs, int64_t receivedMs, int32_t serverTi
     if (receivedMs < sentMs) return;
     const int64_t roundTrip = receivedMs - sentMs;
     // The server answered about halfway through the round trip.
-    const int64_t sample = static_cast<int64_t>(static_cast<uint32_t>(serverTime)) + roundTrip / 2 - receivedMs;
+    const int64_t sample =
+        static_cast<int64_t>(static_cast<uint32_t>(serverTime)) + roundTrip / 2 - receivedMs;
     std::lock_guard lock(mutex);
     samples.push_back({roundTrip, sample});
     if (samples.size() > Window) samples.erase(samples.begin());
-    const Sample& best = *std::min_element(samples.begin(), samples.end(),
-                                           [](const Sample& a, const Sample& b) { return a.roundTrip < b.roundTrip; });
+    const Sample& best =
+        *std::min_element(samples.begin(), samples.end(),
+                          [](const Sample& a, const Sample& b) { return a.roundTrip < b.roundTrip; });
     offset.store(best.offset, std::memory_order_relaxed);
     bestRoundTrip.store(static_cast<int32_t>(best.roundTrip), std::memory_order_relaxed);
     valid.store(true, std::memory_order_release);

@@ -11,7 +11,7 @@ namespace net {
 // server's time when it answered; the sample with the shortest round trip among the recent ones is the
 // most exact, and half its round trip is added. Fed by the socket thread, read from any thread.
 class ServerClock {
-public:
+  public:
     static constexpr size_t Window = 16;  // recent samples considered
 
     // A ping sent at local time `sentMs` was answered with `serverTime` and arrived at `receivedMs`.
@@ -28,7 +28,7 @@ public:
         return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
     }
 
-private:
+  private:
     struct Sample {
         int64_t roundTrip;
         int64_t offset;  // server time minus local time, modulo 2^32

@@ -28,7 +28,7 @@ struct Incoming {
 };
 
 class Inbox {
-public:
+  public:
     void Push(Incoming item) {
         {
             std::lock_guard lock(mutex);
@@ -48,7 +48,7 @@ public:
         return taken;
     }
 
-private:
+  private:
     std::mutex mutex;
     std::vector<Incoming> items;
     std::mutex wakeMutex;
@@ -56,13 +56,14 @@ private:
 };
 
 class Transport {
-public:
+  public:
     Transport(Inbox& inbox, ServerClock& clock);
     ~Transport();
 
     // Opens the connection of `generation` (closing any older one) and says hello with `version`. A wss://
     // address trusts the system's certificate authorities and those in `caFile` (PEM), when given.
-    void Open(uint64_t generation, const ServiceUrl& url, const std::string& version, const std::string& caFile);
+    void Open(uint64_t generation, const ServiceUrl& url, const std::string& version,
+              const std::string& caFile);
     void Send(uint64_t generation, std::string text);
     void Close(uint64_t generation);
     void SetPaused(bool paused, std::chrono::milliseconds keepAlive);
@@ -72,7 +73,7 @@ public:
 
     class Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl;
 };
 

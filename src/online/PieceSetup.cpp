@@ -27,7 +27,9 @@ void PieceSetup::HighlightBoard() {
     for (size_t i = 0; i < _pieceIDs.size(); ++i) _highlight[i] = _pieceIDs[i] < 0;
 }
 
-void PieceSetup::ResetHighlight() { _highlight.fill(false); }
+void PieceSetup::ResetHighlight() {
+    _highlight.fill(false);
+}
 
 bool PieceSetup::TouchTray(int32_t id) {
     if (!IsIndex(id) || !IsInTray(id)) return false;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/Component.h"
 #include "base/Event.h"
+#include "platform/Component.h"
 #include "platform/widgets/Button.h"
 
 // One piece button of the layout screen's tray. A piece that stands on the board cannot be touched.

@@ -2,7 +2,9 @@
 
 #include "platform/Node.h"
 
-bool PutPieceBoard::isHighlight() const { return highlightButton && highlightButton->GetNode().ActiveSelf(); }
+bool PutPieceBoard::isHighlight() const {
+    return highlightButton && highlightButton->GetNode().ActiveSelf();
+}
 
 void PutPieceBoard::SetSprite(const platform::Picture* sprite) {
     if (!image) return;

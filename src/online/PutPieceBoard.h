@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/Component.h"
 #include "base/Event.h"
+#include "platform/Component.h"
 #include "platform/Pictures.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"

@@ -11,11 +11,11 @@
 #include "shell/ShellScene.h"
 #include "shell/Ui.h"
 
+using Const::LocalizeKey;
 using platform::Alignment;
 using platform::Color;
 using platform::Node;
 using platform::Vec2;
-using Const::LocalizeKey;
 namespace Colors = Ui::Colors;
 
 namespace PutPieceScene {
@@ -31,7 +31,8 @@ constexpr Vec2 TraySize{104, 114};
 PutPieceBoard& SetupCell(Node& area, int32_t slot) {
     const float column = static_cast<float>(slot % 3), row = static_cast<float>(slot / 3);
     Node& node = area.AddChild(fmt::format("Cell{}", slot))
-                     .Place({0.5f, 0.5f}, {(column - 1) * (CellSize.x + 12), (0.5f - row) * (CellSize.y + 12)}, CellSize);
+                     .Place({0.5f, 0.5f},
+                            {(column - 1) * (CellSize.x + 12), (0.5f - row) * (CellSize.y + 12)}, CellSize);
     Ui::Fill(node, Color::Hex("#E8BD7A"), "UI/RoundRect");
     auto& cell = node.AddComponent<PutPieceBoard>();
     cell.button = &node.AddComponent<platform::Button>();
@@ -77,34 +78,42 @@ PutPieceView& BuildPutPiece(Node& screens) {
     platform::Pictures& pictures = screens.GetScene().GetServices().GetPictures();
     Node& root = ShellScene::ScreenRoot(screens, "PutPiece");
     auto& view = root.AddComponent<PutPieceView>();
-    for (const char* kind : KindNames) view.pieceSprites.push_back(pictures.Get(std::string("Piece/") + kind));
+    for (const char* kind : KindNames)
+        view.pieceSprites.push_back(pictures.Get(std::string("Piece/") + kind));
 
-    view.title = &ShellScene::TitleLabel(root, DataManagerComponent::Texts().GetText(LocalizeKey::PutPieceViewTitle));
-    platform::Button& back = ShellScene::RoundGlyphButton(root, "ToTitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
+    view.title =
+        &ShellScene::TitleLabel(root, DataManagerComponent::Texts().GetText(LocalizeKey::PutPieceViewTitle));
+    platform::Button& back =
+        ShellScene::RoundGlyphButton(root, "ToTitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
     back.GetNode().Place({0, 1}, {70, -70}, {88, 88});
     view._toTitleViewButton = &back;
-    platform::Button& help = ShellScene::RoundGlyphButton(root, "HelpButton", "?", Colors::NightLight, Colors::Moon, 88);
+    platform::Button& help =
+        ShellScene::RoundGlyphButton(root, "HelpButton", "?", Colors::NightLight, Colors::Moon, 88);
     help.GetNode().Place({1, 1}, {-70, -70}, {88, 88});
     view._openPieceHelpButton = &help;
-    view.description = &Ui::LocalizedLabel(root, "Description", LocalizeKey::PutPieceViewDescription, 30, Colors::Mist);
+    view.description =
+        &Ui::LocalizedLabel(root, "Description", LocalizeKey::PutPieceViewDescription, 30, Colors::Mist);
     view.description->GetNode().Place({0.5f, 1}, {0, -190}, {660, 100});
     view.description->SetLineSpacing(1.15f);
 
     // The two home rows: the front row (slots 0-2) faces the opponent, above the back row (3-5).
     Node& area = root.AddChild("Board").Place({0.5f, 1}, {0, -440}, {520, 360});
     Ui::Fill(area, Color::Hex("#6B4423"), "UI/RoundRect").SetRaycastTarget(false);
-    for (int32_t slot = 0; slot < PieceSetup::SlotCount; ++slot) view.boards.push_back(&SetupCell(area, slot));
+    for (int32_t slot = 0; slot < PieceSetup::SlotCount; ++slot)
+        view.boards.push_back(&SetupCell(area, slot));
 
     Node& tray = root.AddChild("Tray").Place({0.5f, 0}, {0, 470}, {600, 300});
     Ui::Fill(tray, Colors::NightLight.WithAlpha(0.6f), "UI/RoundRect").SetRaycastTarget(false);
     view.piecesAnim.resize(6, nullptr);
     for (int32_t id = 0; id < 6; ++id)
-        view.pieces.push_back(&TrayPiece(tray, id, view.pieceSprites[static_cast<size_t>(id)], view.piecesAnim[static_cast<size_t>(id)]));
+        view.pieces.push_back(&TrayPiece(tray, id, view.pieceSprites[static_cast<size_t>(id)],
+                                         view.piecesAnim[static_cast<size_t>(id)]));
 
     view.countText = &Ui::Label(root, "CountText", "", 30, Colors::Mist);
     view.countText->GetNode().Place({0.5f, 0}, {0, 280}, {300, 60});
 
-    Ui::CaptionButton match = Ui::LocalizedButton(root, "MatchButton", LocalizeKey::OK, Colors::Moon, Colors::Ink, 40);
+    Ui::CaptionButton match =
+        Ui::LocalizedButton(root, "MatchButton", LocalizeKey::OK, Colors::Moon, Colors::Ink, 40);
     match.node->Place({0.5f, 0}, {0, 160}, {420, 110});
     view._toMatchLoadingViewButton = match.button;
     view.buttonCanvasGroup = &match.node->AddComponent<platform::Group>();

@@ -20,7 +20,8 @@ void PutPieceView::OnCreate() {
     if (_toMatchLoadingViewButton && !buttonCanvasGroup)
         buttonCanvasGroup = &_toMatchLoadingViewButton->GetNode().GetOrAddComponent<platform::Group>();
 
-    if (_toTitleViewButton) _toTitleViewButton->onClick.Add([] { ViewManager::ChangeView(Const::View::Title); });
+    if (_toTitleViewButton)
+        _toTitleViewButton->onClick.Add([] { ViewManager::ChangeView(Const::View::Title); });
     if (_toMatchLoadingViewButton) _toMatchLoadingViewButton->onClick.Add([this] { StartMatch(); });
     if (_openPieceHelpButton) _openPieceHelpButton->onClick.Add([this] { ShowHelp(); });
     for (size_t i = 0; i < boards.size(); ++i) {
@@ -34,7 +35,9 @@ void PutPieceView::OnCreate() {
     }
 }
 
-void PutPieceView::OnUpdate(float) { ShowMatchButton(); }
+void PutPieceView::OnUpdate(float) {
+    ShowMatchButton();
+}
 
 void PutPieceView::Open() {
     // 1-4. A sound; the tray and board afresh with the saved layout on them; the match button usable only
@@ -44,7 +47,8 @@ void PutPieceView::Open() {
     LoadPieceLayout();
     ShowMatchButton();
     // 5. A player who has not played yet sees the rules first.
-    if (DataManager::I && DataManager::I->playerStats.battleCount() <= 0) Wait(HelpDelaySeconds, [this] { ShowHelp(); });
+    if (DataManager::I && DataManager::I->playerStats.battleCount() <= 0)
+        Wait(HelpDelaySeconds, [this] { ShowHelp(); });
 }
 
 void PutPieceView::ResetView() {
@@ -55,10 +59,13 @@ void PutPieceView::ResetView() {
 void PutPieceView::LoadPieceLayout() {
     // PieceLayout::Load answers nothing for a missing key, and for a stored text that is not a layout
     // (logged and set aside under its recovery key): the board then starts empty.
-    for (const PieceLayout::Entry& entry : PieceLayout::Load()) PutPiece(static_cast<int32_t>(entry.kind), entry.slot);
+    for (const PieceLayout::Entry& entry : PieceLayout::Load())
+        PutPiece(static_cast<int32_t>(entry.kind), entry.slot);
 }
 
-void PutPieceView::SavePieceLayout() { PieceLayout::Save(setup.Layout()); }
+void PutPieceView::SavePieceLayout() {
+    PieceLayout::Save(setup.Layout());
+}
 
 void PutPieceView::PutPiece(int32_t id, int32_t index) {
     AudioManager::PlayOneShot(Const::SE::PieceMove);
@@ -97,7 +104,9 @@ void PutPieceView::ShowMatchButton() {
     }
 }
 
-void PutPieceView::ShowHelp() { ModalManager::OpenHelp(); }
+void PutPieceView::ShowHelp() {
+    ModalManager::OpenHelp();
+}
 
 void PutPieceView::UpdateTitleAndDescription(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= putPieceDescriptions.size()) return;
@@ -149,7 +158,8 @@ void PutPieceView::StartMatch() {
 }
 
 void PutPieceView::Trigger(int32_t id, const char* trigger) {
-    if (id < 0 || static_cast<size_t>(id) >= piecesAnim.size() || !piecesAnim[static_cast<size_t>(id)]) return;
+    if (id < 0 || static_cast<size_t>(id) >= piecesAnim.size() || !piecesAnim[static_cast<size_t>(id)])
+        return;
     // A trigger waits until a transition takes it: the opposite one, set just before, must not undo this one.
     platform::Animator& anim = *piecesAnim[static_cast<size_t>(id)];
     anim.ResetTrigger(std::string_view(trigger) == "Selected" ? "UnSelected" : "Selected");
@@ -169,6 +179,7 @@ void PutPieceView::Refresh() {
         cell.EnableHighlight(setup.IsHighlight(static_cast<int32_t>(i)));
     }
     for (::PutPiece* piece : pieces) {
-        if (piece->id >= 0 && piece->id < PieceSetup::SlotCount) piece->SetInteractive(setup.IsInTray(piece->id));
+        if (piece->id >= 0 && piece->id < PieceSetup::SlotCount)
+            piece->SetInteractive(setup.IsInTray(piece->id));
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "base/PlayerStats.h"
 #include "online/OnlineSettings.h"
 #include "online/PutPieceView.h"
 #include "online/RoomManager.h"
@@ -14,7 +15,6 @@
 #include "records/data/DataManager.h"
 #include "records/data/PieceLayout.h"
 #include "records/data/RatedMatchGuard.h"
-#include "base/PlayerStats.h"
 #include "shell/AudioManager.h"
 #include "shell/ContactMail.h"
 #include "shell/DataManagerComponent.h"
@@ -89,8 +89,7 @@ void StartMatchingView::CloseFromCode(platform::Ref<T>& dialog) {
     dialog.Reset();
     // A dialog leaves the list when its closing animation ends, before its handler runs.
     const std::vector<IModal*>& modals = ModalManager::_modalList;
-    if (open && std::ranges::find(modals, static_cast<IModal*>(open)) != modals.end())
-        open->Close();
+    if (open && std::ranges::find(modals, static_cast<IModal*>(open)) != modals.end()) open->Close();
 }
 
 void StartMatchingView::Close() {
@@ -203,8 +202,8 @@ void StartMatchingView::Waiting() {
         RoomManager::GetValue(UserDataKey(!RoomManager::IsMasterClient()));
     if (!value) return;
     const std::string* text = std::get_if<std::string>(&*value);
-    const Result<PlayerStats> opponent =
-        text ? PlayerStats::FromPublishedJsonText(*text) : Result<PlayerStats>::Failure("the value is not text");
+    const Result<PlayerStats> opponent = text ? PlayerStats::FromPublishedJsonText(*text)
+                                              : Result<PlayerStats>::Failure("the value is not text");
     if (!opponent) {
         const std::string seen = text ? *text : std::string("<not text>");
         if (seen != refusedOpponentStats) {

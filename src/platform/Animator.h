@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Component.h"
 #include "base/Event.h"
+#include "platform/Component.h"
 #include "platform/Math.h"
 
 namespace platform {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/Component.h"
 #include "base/Event.h"
+#include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
 

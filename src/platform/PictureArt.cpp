@@ -233,7 +233,8 @@ void Interface(Pictures& pictures) {
                             Color{0, 0, 0, 0.035f});
         }
         r.FillRoundRect({{16, 16}, {144, 144}}, 36, Color::White());
-        AddRaster(pictures, "UI/Panel", r, Density, {30, 30, 30, 30});  // 60 of 160 pixels a side: a middle remains
+        AddRaster(pictures, "UI/Panel", r, Density,
+                  {30, 30, 30, 30});  // 60 of 160 pixels a side: a middle remains
     }
 }
 

@@ -31,9 +31,10 @@ void HintOverride(const char* name, const char* value) {
 void RuntimeOptions::AddFlags(CLI::App& app) {
     app.add_option("--device", deviceName_,
                    "Simulate a phone's screen: iphone-x, android, tablet (or desktop)");
-    app.add_option("--lang", language,
-                   "Language instead of the system's: ja or en (the game has no other; any other code is shown "
-                   "in English)");
+    app.add_option(
+        "--lang", language,
+        "Language instead of the system's: ja or en (the game has no other; any other code is shown "
+        "in English)");
     app.add_option("--seed", seed, "Seed of the random numbers");
     app.add_option("--data-dir", dataFolder, "Folder of the saved data");
 }

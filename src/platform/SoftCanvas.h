@@ -32,8 +32,8 @@ class SoftImage {
     const Span& RowSpan(int y) const { return spans_[static_cast<std::size_t>(y)]; }
 
     // `source` resampled to `width` x `height` (area-averaged when shrinking, bilinear when growing), flipped
-    // and multiplied by an opaque colour (0xRRGGBB); recent results are cached, so a picture drawn at the same
-    // size and colour every frame is prepared once. The reference stays valid until the next call.
+    // and multiplied by an opaque colour (0xRRGGBB); recent results are cached, so a picture drawn at the
+    // same size and colour every frame is prepared once. The reference stays valid until the next call.
     const SoftImage& Scaled(const SDL_Rect& source, int width, int height, bool flipX, bool flipY,
                             std::uint32_t rgb = 0xFFFFFF) const;
 

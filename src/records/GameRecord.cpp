@@ -92,7 +92,8 @@ void GameRecord::UpdateHandText(bool isNext) {
 namespace {
 std::string Counter(std::string_view format, int32_t number) {
     std::string text(format);
-    if (const std::size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(number));
+    if (const std::size_t at = text.find("{0}"); at != std::string::npos)
+        text.replace(at, 3, std::to_string(number));
     return text;
 }
 }  // namespace

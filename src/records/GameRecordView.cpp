@@ -83,7 +83,8 @@ void GameRecordView::Open() {
     UpdateView();
     // 6. Both players' names.
     const LocalizeData& texts = DataManagerComponent::Texts();
-    SetLabel(myNameLabel, DataManager::I ? texts.PlayerName(DataManager::I->playerStats.name) : std::string());
+    SetLabel(myNameLabel,
+             DataManager::I ? texts.PlayerName(DataManager::I->playerStats.name) : std::string());
     SetLabel(opponentNameLabel, texts.PlayerName(gameLog->opponentStats.name));
     // 7. Both clocks from the first entry.
     const float start = gameLog->logs.front().remainingTime;

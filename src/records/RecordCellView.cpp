@@ -40,7 +40,8 @@ void RecordCellView::UpdateView(int32_t id, bool isVisible) {
 
 float RecordCellView::ScreenRotation() const {
     float degrees = 0;
-    for (const platform::Node* node = pieceImage ? &pieceImage->GetNode() : nullptr; node; node = node->Parent())
+    for (const platform::Node* node = pieceImage ? &pieceImage->GetNode() : nullptr; node;
+         node = node->Parent())
         degrees += node->Rotation();
     return Normalised(degrees);
 }

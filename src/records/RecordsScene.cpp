@@ -16,11 +16,11 @@
 #include "shell/Ui.h"
 #include "shell/UserIcon.h"
 
+using Const::LocalizeKey;
 using platform::Alignment;
 using platform::Color;
 using platform::Node;
 using platform::Vec2;
-using Const::LocalizeKey;
 namespace Colors = Ui::Colors;
 
 namespace RecordsScene {
@@ -39,7 +39,8 @@ const char* const KindNames[] = {"Villager", "King", "Night", "Hunter", "Wolf", 
 
 // The pictures every cell and slot draws from.
 void SetPictures(RecordCellView& view, platform::Pictures& pictures) {
-    for (size_t k = 0; k < view.sprites.size(); ++k) view.sprites[k] = pictures.Get(std::string("Piece/") + KindNames[k]);
+    for (size_t k = 0; k < view.sprites.size(); ++k)
+        view.sprites[k] = pictures.Get(std::string("Piece/") + KindNames[k]);
     view.wolfShowing = pictures.Get("Piece/WolfShowing");
     view.defaultSprite = pictures.Get("Piece/Back");
 }
@@ -66,8 +67,8 @@ std::vector<RecordCellView*> HandRow(Node& root, std::string name, Vec2 anchor, 
     const float step = HandSlotSize.x + 4;
     const float left = -step * (HandSlots - 1) / 2.f;
     for (int k = 0; k < HandSlots; ++k) {
-        Node& slot = row.AddChild(fmt::format("Hand{}", k)).Place({0.5f, 0.5f}, {left + step * static_cast<float>(k), 0},
-                                                                  HandSlotSize);
+        Node& slot = row.AddChild(fmt::format("Hand{}", k))
+                         .Place({0.5f, 0.5f}, {left + step * static_cast<float>(k), 0}, HandSlotSize);
         slots.push_back(&CellView(slot, HandSlotSize, k, pictures));
         slot.SetActive(false);
     }
@@ -95,7 +96,8 @@ PlayerBar MakePlayerBar(Node& root, std::string name, Vec2 anchor, float y) {
     Node& timerBack = node.AddChild("Timer").Place({1, 0.5f}, {-110, 0}, {220, 72});
     bar.timerImage = &Ui::Fill(timerBack, Colors::NightLight, "UI/RoundRect");
     bar.timerImage->SetRaycastTarget(false);
-    bar.timerLabel = &Ui::Stretched(timerBack, "Label").AddComponent<platform::Text>("02:00", 38, Color::White());
+    bar.timerLabel =
+        &Ui::Stretched(timerBack, "Label").AddComponent<platform::Text>("02:00", 38, Color::White());
     bar.timerLabel->SetBold(true);
     return bar;
 }
@@ -110,9 +112,9 @@ class FitBoard : public platform::Component {
     void OnLayout() override {
         Node& node = GetNode();
         const Vec2 room = node.Parent()->Size();
-        const float scale = std::clamp(std::min((room.y - reservedTop - reservedBottom) / BoardSize.y,
-                                                (room.x - 40) / BoardSize.x),
-                                       0.6f, 1.6f);
+        const float scale = std::clamp(
+            std::min((room.y - reservedTop - reservedBottom) / BoardSize.y, (room.x - 40) / BoardSize.x),
+            0.6f, 1.6f);
         node.SetScale(scale);
         node.SetPosition({0, (reservedBottom - reservedTop) / 2});
     }
@@ -123,7 +125,8 @@ class FitBoard : public platform::Component {
 };
 
 platform::Button& BackButton(Node& root) {
-    platform::Button& back = ShellScene::RoundGlyphButton(root, "TitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
+    platform::Button& back =
+        ShellScene::RoundGlyphButton(root, "TitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
     back.GetNode().Place({0, 1}, {70, -70}, {88, 88});
     return back;
 }
@@ -136,7 +139,8 @@ GameRecordView& BuildGameRecord(Node& screens) {
     auto& view = root.AddComponent<GameRecordView>();
     ShellScene::TitleLabel(root, DataManagerComponent::Texts().GetText(LocalizeKey::Record));
     view.titleButton = &BackButton(root);
-    Ui::CaptionButton toggle = Ui::RoundButton(root, "ToggleButton", "", Colors::NightLight, Colors::Mist, 24);
+    Ui::CaptionButton toggle =
+        Ui::RoundButton(root, "ToggleButton", "", Colors::NightLight, Colors::Mist, 24);
     toggle.node->Place({1, 1}, {-125, -70}, {210, 76});
     view.toggleButton = toggle.button;
     view.toggleLabel = toggle.label;

@@ -28,7 +28,8 @@ void ResultCell::Initialize(const GameLog& log) {
         });
     }
     // 2-5. The opponent as the game began (icon, name, band and rating) and how it ended.
-    if (userIcon && DataManagerComponent::I) userIcon->SetIcon(DataManagerComponent::I->GetIcon(log.opponentStats.iconIndex));
+    if (userIcon && DataManagerComponent::I)
+        userIcon->SetIcon(DataManagerComponent::I->GetIcon(log.opponentStats.iconIndex));
     if (winImage) winImage->SetPicture(log.isWin ? winSprite : loseSprite);
     if (nameLabel) nameLabel->SetText(DataManagerComponent::Texts().PlayerName(log.opponentStats.name));
     if (rateLabel) rateLabel->SetText(RateLabelText(log.opponentStats.userRate));

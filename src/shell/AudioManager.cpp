@@ -5,10 +5,14 @@
 
 float AudioManager::VolumeFactor(int level) {
     switch (level) {
-        case 1: return 0.1f;
-        case 2: return 0.4f;
-        case 3: return 1.0f;
-        default: return 0.0f;
+        case 1:
+            return 0.1f;
+        case 2:
+            return 0.4f;
+        case 3:
+            return 1.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -49,7 +53,9 @@ int AudioManager::Init() {
     return level;
 }
 
-int AudioManager::Volume() { return _volume < 0 ? Init() : _volume; }
+int AudioManager::Volume() {
+    return _volume < 0 ? Init() : _volume;
+}
 
 void AudioManager::Volume(int value) {
     if (_volume < 0) Init();
@@ -77,9 +83,15 @@ void AudioManager::PlayBGM(Const::BGM bgmType) {
     AudioManager* self = Exists() ? Instance() : nullptr;
     if (!self) return;
     switch (bgmType) {
-        case Const::BGM::Main: _clip = self->_bgmMain; break;
-        case Const::BGM::Title: _clip = self->_bgmTitle; break;
-        default: _clip = nullptr; break;
+        case Const::BGM::Main:
+            _clip = self->_bgmMain;
+            break;
+        case Const::BGM::Title:
+            _clip = self->_bgmTitle;
+            break;
+        default:
+            _clip = nullptr;
+            break;
     }
     if (!self->_bgmAudioSource) return;
     self->_bgmAudioSource->SetClip(_clip);
@@ -98,16 +110,26 @@ void AudioManager::StopBGM() {
 
 const platform::AudioClip* AudioManager::ClipOf(Const::SE seType) const {
     switch (seType) {
-        case Const::SE::Start: return _seStart;
-        case Const::SE::Finish: return _seFinish;
-        case Const::SE::PieceAttack: return _piece_attack;
-        case Const::SE::PieceMove: return _piece_move;
-        case Const::SE::WolfFound: return _wolf_found;
-        case Const::SE::Fanfare: return _fanfare;
-        case Const::SE::TurnTick: return _turnTick;
-        case Const::SE::Searching: return _searching;
-        case Const::SE::TimerTick: return _timer_tick;
-        default: return nullptr;  // NextTurn, Win, Lose, Alarm and unknown values have no clip
+        case Const::SE::Start:
+            return _seStart;
+        case Const::SE::Finish:
+            return _seFinish;
+        case Const::SE::PieceAttack:
+            return _piece_attack;
+        case Const::SE::PieceMove:
+            return _piece_move;
+        case Const::SE::WolfFound:
+            return _wolf_found;
+        case Const::SE::Fanfare:
+            return _fanfare;
+        case Const::SE::TurnTick:
+            return _turnTick;
+        case Const::SE::Searching:
+            return _searching;
+        case Const::SE::TimerTick:
+            return _timer_tick;
+        default:
+            return nullptr;  // NextTurn, Win, Lose, Alarm and unknown values have no clip
     }
 }
 

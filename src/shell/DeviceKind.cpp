@@ -5,11 +5,17 @@ float DeviceKind::Ratio() const {
     return static_cast<float>(height) / static_cast<float>(width);
 }
 
-bool DeviceKind::IsIPhoneX() const { return onIPhonePlatform && Ratio() > 2.0f; }
+bool DeviceKind::IsIPhoneX() const {
+    return onIPhonePlatform && Ratio() > 2.0f;
+}
 
-bool DeviceKind::IsLongPortrait() const { return height >= 2000 && Ratio() >= 2.0f; }
+bool DeviceKind::IsLongPortrait() const {
+    return height >= 2000 && Ratio() >= 2.0f;
+}
 
-bool DeviceKind::IsTablet() const { return width > 0 && Ratio() < 1.5f; }
+bool DeviceKind::IsTablet() const {
+    return width > 0 && Ratio() < 1.5f;
+}
 
 ScreenMargins ScreenMargins::For(const DeviceKind& device, bool topBannerIsOn, bool bottomBannerIsOn) {
     ScreenMargins margins;

@@ -4,7 +4,8 @@
 #include "platform/Node.h"
 #include "platform/widgets/Layout.h"
 
-// Sizes a grid's cells as squares so that `lines` rows fill the height of `rect` (its width is not consulted).
+// Sizes a grid's cells as squares so that `lines` rows fill the height of `rect` (its width is not
+// consulted).
 class FlexibleGridLayout : public platform::Component {
   public:
     // The side of a square cell for a height shared out over `lines` rows with `spacing` between them.

@@ -50,7 +50,8 @@ LocalizeData::LocalizeData() {
     add(LocalizeKey::HelpPiece,
         "駒には全部で６つの種類があります。\nそれぞれ王様、騎士、狩人、\n人狼、占い師、村人です。\n"
         "中には特殊な能力をもつ駒があります。",
-        "There are six kinds of pieces in all: the king, the knight, the hunter, the werewolf, the teller and "
+        "There are six kinds of pieces in all: the king, the knight, the hunter, the werewolf, the teller "
+        "and "
         "the villager.\nSome of them have special abilities.");
     add(LocalizeKey::HelpKing,
         "<b>動き</b>：すべての方向に１マス移動することができる\n<b>能力</"
@@ -61,7 +62,8 @@ LocalizeData::LocalizeData() {
         "<b>動き</b>：左下右下以外に１マス移動することができる\n<b>能力</"
         "b>：この駒は相手の駒を取ることができない\n"
         "しかし、相手がこの駒を取ろうとしたら\nその駒を自分の手駒にして、表になる",
-        "<b>Movement</b>: one square in any direction except diagonally backwards\n<b>Ability</b>: this piece "
+        "<b>Movement</b>: one square in any direction except diagonally backwards\n<b>Ability</b>: this "
+        "piece "
         "cannot take your opponent's pieces. But if your opponent tries to take it, the attacking piece goes "
         "into your hand, and this piece turns face up.");
     add(LocalizeKey::HelpWolfOpen,

@@ -72,13 +72,13 @@ enum class LocalizeKey : int32_t {
     VideoPromptTitle = 56,
     VideoPromptBody = 57,
     ContactMailSubject = 58,
-    MoveCounter = 59,    // "{0}" is the move's number
-    DefaultName = 60,    // the name of a player who has not chosen one
-    BandKyu = 61,        // "{0}" is the kyu number, 10 to 1
-    BandShodan = 62,     // the first dan band
-    BandDan = 63,        // "{0}" is the dan number, 2 to 10
-    BandMeijin = 64,     // the top band
-    NoGamesYet = 65,     // the history with no saved games
+    MoveCounter = 59,  // "{0}" is the move's number
+    DefaultName = 60,  // the name of a player who has not chosen one
+    BandKyu = 61,      // "{0}" is the kyu number, 10 to 1
+    BandShodan = 62,   // the first dan band
+    BandDan = 63,      // "{0}" is the dan number, 2 to 10
+    BandMeijin = 64,   // the top band
+    NoGamesYet = 65,   // the history with no saved games
 };
 }  // namespace Const
 

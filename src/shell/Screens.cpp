@@ -38,7 +38,8 @@ void TitleView::OnCreate() {
 
 std::string TitleView::RateLabelText(const UserRate& rate) {
     const int32_t current = rate.GetCurrentRate();
-    return DataManagerComponent::Texts().BandName(rate.GetRateTable(current).name) + "  " + FormatGrouped(current);
+    return DataManagerComponent::Texts().BandName(rate.GetRateTable(current).name) + "  " +
+           FormatGrouped(current);
 }
 
 void TitleView::Open() {
@@ -130,7 +131,8 @@ void ToTitleSceneButton::OnCreate() {
     OnClick(button, [] {
         const LocalizeData& texts = DataManagerComponent::Texts();
         ConfirmModal* confirm = ModalManager::OpenSurrender(
-            ModalMessage(texts.GetText(LocalizeKey::SurrenderTitle), texts.GetText(LocalizeKey::SurrenderBody)),
+            ModalMessage(texts.GetText(LocalizeKey::SurrenderTitle),
+                         texts.GetText(LocalizeKey::SurrenderBody)),
             [] {
                 ViewManager* manager = ViewManager::Instance();
                 IView* ingame = manager ? manager->FindView(Const::View::Ingame) : nullptr;

@@ -7,8 +7,8 @@
 #include "shell/ViewManager.h"
 
 std::string SettingView::RateLabelText(const UserRate& rate) {
-    return "<b>" + DataManagerComponent::Texts().BandName(rate.GetRateTable(rate.currentRate).name) + "</b>  " +
-           FormatGrouped(rate.currentRate);
+    return "<b>" + DataManagerComponent::Texts().BandName(rate.GetRateTable(rate.currentRate).name) +
+           "</b>  " + FormatGrouped(rate.currentRate);
 }
 
 int32_t SettingView::StepIcon(int32_t iconIndex, int32_t step) {

@@ -12,11 +12,11 @@
 #include "shell/Ui.h"
 #include "shell/UserIcon.h"
 
+using Const::LocalizeKey;
 using platform::Alignment;
 using platform::Color;
 using platform::Node;
 using platform::Vec2;
-using Const::LocalizeKey;
 namespace Colors = Ui::Colors;
 
 namespace SettingsScene {
@@ -27,7 +27,9 @@ namespace {
 platform::Text& CountRow(Node& root, std::string name, LocalizeKey caption, float top) {
     Node& row = root.AddChild(std::move(name)).Place({0.5f, 1}, {0, -top}, {520, 84});
     Ui::Fill(row, Colors::NightLight, "UI/RoundRect").SetRaycastTarget(false);
-    Ui::LocalizedLabel(row, "Caption", caption, 30, Colors::Mist, Alignment::MiddleLeft).GetNode().Stretch({36, 0, 0, 0});
+    Ui::LocalizedLabel(row, "Caption", caption, 30, Colors::Mist, Alignment::MiddleLeft)
+        .GetNode()
+        .Stretch({36, 0, 0, 0});
     platform::Text& value = Ui::Label(row, "Value", "0", 38, Colors::Moon, Alignment::MiddleRight);
     value.SetBold(true);
     value.GetNode().Stretch({0, 36, 0, 0});
@@ -35,7 +37,8 @@ platform::Text& CountRow(Node& root, std::string name, LocalizeKey caption, floa
 }
 
 platform::Button& PageButton(Node& panel, std::string name, std::string caption, float top) {
-    Ui::CaptionButton button = Ui::RoundButton(panel, std::move(name), std::move(caption), Colors::NightLight, Colors::Mist, 28);
+    Ui::CaptionButton button =
+        Ui::RoundButton(panel, std::move(name), std::move(caption), Colors::NightLight, Colors::Mist, 28);
     button.node->Place({0.5f, 1}, {0, -top}, {480, 80});
     return *button.button;
 }
@@ -47,7 +50,8 @@ SettingView& BuildSetting(Node& screens) {
     auto& view = root.AddComponent<SettingView>();
     ShellScene::TitleLabel(root, DataManagerComponent::Texts().GetText(LocalizeKey::SettingViewTitle));
 
-    platform::Button& title = ShellScene::RoundGlyphButton(root, "TitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
+    platform::Button& title =
+        ShellScene::RoundGlyphButton(root, "TitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
     title.GetNode().Place({0, 1}, {70, -70}, {88, 88});
     view.titleButton = &title;
 
@@ -56,10 +60,12 @@ SettingView& BuildSetting(Node& screens) {
     Ui::Fill(icon, Color::White()).SetRaycastTarget(false);
     icon.AddComponent<platform::Outline>(Color{0, 0, 0, 0.45f}, Vec2{6, -6});
     view.userIcon = &icon.AddComponent<UserIcon>();
-    platform::Button& back = ShellScene::RoundGlyphButton(root, "BackButton", "‹", Colors::NightLight, Colors::Mist, 88);
+    platform::Button& back =
+        ShellScene::RoundGlyphButton(root, "BackButton", "‹", Colors::NightLight, Colors::Mist, 88);
     back.GetNode().Place({0.5f, 1}, {-220, -300}, {88, 88});
     view.backButton = &back;
-    platform::Button& next = ShellScene::RoundGlyphButton(root, "NextButton", "›", Colors::NightLight, Colors::Mist, 88);
+    platform::Button& next =
+        ShellScene::RoundGlyphButton(root, "NextButton", "›", Colors::NightLight, Colors::Mist, 88);
     next.GetNode().Place({0.5f, 1}, {220, -300}, {88, 88});
     view.nextButton = &next;
 
@@ -81,7 +87,8 @@ SettingView& BuildSetting(Node& screens) {
     view.matchCountLabel = &CountRow(root, "MatchCount", LocalizeKey::SettingViewBattleCount, 720);
     view.winCountLabel = &CountRow(root, "WinCount", LocalizeKey::SettingViewWin, 820);
 
-    Ui::CaptionButton select = Ui::LocalizedButton(root, "SelectButton", LocalizeKey::OK, Colors::Moon, Colors::Ink, 40);
+    Ui::CaptionButton select =
+        Ui::LocalizedButton(root, "SelectButton", LocalizeKey::OK, Colors::Moon, Colors::Ink, 40);
     select.node->Place({0.5f, 0}, {0, 170}, {420, 110});
     view.selectButton = select.button;
     return view;
@@ -94,20 +101,28 @@ platform::NodeTemplate ConfigTemplate() {
         auto& modal = dialog.root->AddComponent<ConfigModal>();
         modal._background = dialog.background;
 
-        platform::Text& header = Ui::Label(panel, "Header", LocalizeData::Choose("設定", "Settings"), 38, Colors::Ink);
+        platform::Text& header =
+            Ui::Label(panel, "Header", LocalizeData::Choose("設定", "Settings"), 38, Colors::Ink);
         header.SetBold(true);
         header.GetNode().Place({0.5f, 1}, {0, -72}, {440, 64});
-        platform::Button& close = ShellScene::RoundGlyphButton(panel, "CloseButton", "×", Colors::Muted, Color::White(), 72);
+        platform::Button& close =
+            ShellScene::RoundGlyphButton(panel, "CloseButton", "×", Colors::Muted, Color::White(), 72);
         close.GetNode().Place({1, 1}, {-70, -70}, {72, 72});
         modal._closeButton = &close;
 
         // The pages first, then the ways to reach the maker, then the version.
-        modal._termsOfServiceButton = &PageButton(panel, "TermsOfServiceButton", LocalizeData::Choose("利用規約", "Terms of Service"), 170);
-        modal._privacyButton = &PageButton(panel, "PrivacyButton", LocalizeData::Choose("プライバシーポリシー", "Privacy Policy"), 270);
-        modal._licenseButton = &PageButton(panel, "LicenseButton", LocalizeData::Choose("ライセンス", "Licenses"), 370);
-        modal._contactButton = &PageButton(panel, "ContactButton", LocalizeData::Choose("お問い合わせ", "Contact"), 490);
-        modal._twitterButton = &PageButton(panel, "TwitterButton", LocalizeData::Choose("公式SNS", "Follow us"), 590);
-        modal._youtubeButton = &PageButton(panel, "YoutubeButton", LocalizeData::Choose("ルール動画", "Rules video"), 690);
+        modal._termsOfServiceButton = &PageButton(panel, "TermsOfServiceButton",
+                                                  LocalizeData::Choose("利用規約", "Terms of Service"), 170);
+        modal._privacyButton = &PageButton(
+            panel, "PrivacyButton", LocalizeData::Choose("プライバシーポリシー", "Privacy Policy"), 270);
+        modal._licenseButton =
+            &PageButton(panel, "LicenseButton", LocalizeData::Choose("ライセンス", "Licenses"), 370);
+        modal._contactButton =
+            &PageButton(panel, "ContactButton", LocalizeData::Choose("お問い合わせ", "Contact"), 490);
+        modal._twitterButton =
+            &PageButton(panel, "TwitterButton", LocalizeData::Choose("公式SNS", "Follow us"), 590);
+        modal._youtubeButton =
+            &PageButton(panel, "YoutubeButton", LocalizeData::Choose("ルール動画", "Rules video"), 690);
 
         platform::Text& version = Ui::Label(panel, "VersionLabel", "", 26, Colors::Muted);
         version.GetNode().Place({0.5f, 0}, {0, 70}, {440, 44});

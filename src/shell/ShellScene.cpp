@@ -15,11 +15,11 @@
 #include "shell/Ui.h"
 #include "shell/ViewManager.h"
 
+using Const::LocalizeKey;
 using platform::Alignment;
 using platform::Color;
 using platform::Node;
 using platform::Vec2;
-using Const::LocalizeKey;
 namespace Colors = Ui::Colors;
 
 namespace ShellScene {
@@ -36,7 +36,8 @@ platform::Button& QuietButton(Node& node) {
 }
 
 // A round button with one glyph ("×", "‹", "›").
-platform::Button& GlyphButton(Node& parent, std::string name, const char* glyph, Color face, Color ink, float size) {
+platform::Button& GlyphButton(Node& parent, std::string name, const char* glyph, Color face, Color ink,
+                              float size) {
     Node& node = parent.AddChild(std::move(name));
     Ui::Fill(node, face, "UI/Circle");
     auto& button = node.AddComponent<platform::Button>();
@@ -125,9 +126,11 @@ platform::NodeTemplate MakeConfirmTemplate(ConfirmLook look) {
         modal._bodyLabel->SetLineSpacing(1.15f);
         modal._bodyLabel->GetNode().Stretch({40, 40, top + 90, 150});
 
-        Ui::CaptionButton deny = Ui::RoundButton(panel, "DenyButton", look.deny, Colors::Muted, Color::White(), 30);
+        Ui::CaptionButton deny =
+            Ui::RoundButton(panel, "DenyButton", look.deny, Colors::Muted, Color::White(), 30);
         deny.node->Place({0.5f, 0}, {-140, 86}, {250, 92});
-        Ui::CaptionButton accept = Ui::RoundButton(panel, "AcceptButton", look.accept, look.acceptFace, look.acceptInk, 30);
+        Ui::CaptionButton accept =
+            Ui::RoundButton(panel, "AcceptButton", look.accept, look.acceptFace, look.acceptInk, 30);
         accept.node->Place({0.5f, 0}, {140, 86}, {250, 92});
         modal._denyButton = deny.button;
         modal._denyButtonLabel = deny.label;
@@ -174,21 +177,25 @@ platform::Text& Paragraph(Node& column, std::string name, std::string text, floa
 }
 
 platform::Text& LocalizedParagraph(Node& column, std::string name, LocalizeKey key, float fontSize = 26) {
-    platform::Text& label = Paragraph(column, std::move(name), DataManagerComponent::Texts().GetText(key), fontSize);
+    platform::Text& label =
+        Paragraph(column, std::move(name), DataManagerComponent::Texts().GetText(key), fontSize);
     label.GetNode().AddComponent<LocalizeText>(key);
     return label;
 }
 
 // A row of piece pictures, centred, as an illustration.
-void PictureRow(Node& column, std::string name, std::initializer_list<const char*> pictures, float side = 100) {
+void PictureRow(Node& column, std::string name, std::initializer_list<const char*> pictures,
+                float side = 100) {
     Node& row = column.AddChild(std::move(name));
     row.SetSizeDelta({100, side * 1.1f + 10});
     const float gap = 20;
-    const float width = static_cast<float>(pictures.size()) * side + gap * static_cast<float>(pictures.size() - 1);
+    const float width =
+        static_cast<float>(pictures.size()) * side + gap * static_cast<float>(pictures.size() - 1);
     float x = -width / 2 + side / 2;
     int i = 0;
     for (const char* picture : pictures) {
-        Node& piece = row.AddChild(fmt::format("Picture{}", i++)).Place({0.5f, 0.5f}, {x, 0}, {side, side * 1.1f});
+        Node& piece =
+            row.AddChild(fmt::format("Picture{}", i++)).Place({0.5f, 0.5f}, {x, 0}, {side, side * 1.1f});
         Ui::Fill(piece, Color::White(), picture).SetPreserveAspect(true);
         x += side + gap;
     }
@@ -203,7 +210,8 @@ void BigMark(Node& column, std::string name, std::string text) {
 }
 
 // One piece: its picture beside its name and what it does.
-void PieceEntry(Node& column, std::string name, const char* picture, LocalizeKey nameKey, LocalizeKey helpKey) {
+void PieceEntry(Node& column, std::string name, const char* picture, LocalizeKey nameKey,
+                LocalizeKey helpKey) {
     Node& entry = column.AddChild(std::move(name));
     entry.SetSizeDelta({100, 120});
     auto& layout = entry.AddComponent<platform::VerticalLayout>(4.0f);
@@ -211,7 +219,8 @@ void PieceEntry(Node& column, std::string name, const char* picture, LocalizeKey
     layout.SetControlChildSize(true, false);
     layout.SetFitContent(true);
 
-    platform::Text& title = Ui::LocalizedLabel(entry, "Name", nameKey, 28, Colors::Ink, Alignment::MiddleLeft);
+    platform::Text& title =
+        Ui::LocalizedLabel(entry, "Name", nameKey, 28, Colors::Ink, Alignment::MiddleLeft);
     title.SetBold(true);
     title.GetNode().SetSizeDelta({400, 40});
     // The picture hangs from the name, in the margin the layout leaves on the left.
@@ -229,18 +238,20 @@ void PieceEntry(Node& column, std::string name, const char* picture, LocalizeKey
 void PieceEntries(Node& column) {
     PieceEntry(column, "King", "Piece/King", LocalizeKey::PieceNameKing, LocalizeKey::HelpKing);
     PieceEntry(column, "WolfHide", "Piece/Wolf", LocalizeKey::PieceNameWolfHide, LocalizeKey::HelpWolfHide);
-    PieceEntry(column, "WolfOpen", "Piece/WolfShowing", LocalizeKey::PieceNameWolfOpen, LocalizeKey::HelpWolfOpen);
+    PieceEntry(column, "WolfOpen", "Piece/WolfShowing", LocalizeKey::PieceNameWolfOpen,
+               LocalizeKey::HelpWolfOpen);
     PieceEntry(column, "Teller", "Piece/Teller", LocalizeKey::PieceNameTeller, LocalizeKey::HelpTeller);
     PieceEntry(column, "Knight", "Piece/Night", LocalizeKey::PieceNameNight, LocalizeKey::HelpKnight);
     PieceEntry(column, "Hunter", "Piece/Hunter", LocalizeKey::PieceNameHunter, LocalizeKey::HelpHunter);
-    PieceEntry(column, "Villager", "Piece/Villager", LocalizeKey::PieceNameVillager, LocalizeKey::HelpVillager);
+    PieceEntry(column, "Villager", "Piece/Villager", LocalizeKey::PieceNameVillager,
+               LocalizeKey::HelpVillager);
 }
 
 // A tall page of fixed content with a title, a scrolled body and a close mark; a tap beside it closes it.
 struct PageFrame {
     DialogFrame frame;
     SimpleModal* modal = nullptr;
-    Node* area = nullptr;    // where the page's content goes
+    Node* area = nullptr;  // where the page's content goes
     platform::Text* title = nullptr;
 };
 
@@ -285,9 +296,9 @@ namespace {
 void NightSky(Node& root) {
     const struct {
         float x, y, size, alpha;
-    } stars[] = {{120, -152, 10, 0.9f},  {210, -230, 6, 0.6f},  {640, -360, 8, 0.7f}, {520, -150, 5, 0.5f},
-                 {70, -420, 6, 0.5f},   {690, -520, 5, 0.6f},  {330, -90, 7, 0.8f},  {150, -600, 4, 0.5f},
-                 {600, -640, 6, 0.4f},  {40, -760, 5, 0.4f},   {710, -800, 7, 0.5f}, {400, -300, 4, 0.5f}};
+    } stars[] = {{120, -152, 10, 0.9f}, {210, -230, 6, 0.6f}, {640, -360, 8, 0.7f}, {520, -150, 5, 0.5f},
+                 {70, -420, 6, 0.5f},   {690, -520, 5, 0.6f}, {330, -90, 7, 0.8f},  {150, -600, 4, 0.5f},
+                 {600, -640, 6, 0.4f},  {40, -760, 5, 0.4f},  {710, -800, 7, 0.5f}, {400, -300, 4, 0.5f}};
     int i = 0;
     for (const auto& s : stars) {
         Node& star = root.AddChild(fmt::format("Star{}", i++)).Place({0, 1}, {s.x, s.y}, {s.size, s.size});
@@ -357,21 +368,21 @@ TitleView& BuildTitle(Node& screens) {
     view.userRate = &Ui::Stretched(rate, "RateLabel").AddComponent<platform::Text>("", 34, Colors::Mist);
     view.userRate->SetBold(true);
 
-    Ui::CaptionButton random =
-        Ui::LocalizedButton(root, "RandomMatchButton", LocalizeKey::ToRandomMatchButton, Colors::Moon, Colors::Ink, 40);
+    Ui::CaptionButton random = Ui::LocalizedButton(
+        root, "RandomMatchButton", LocalizeKey::ToRandomMatchButton, Colors::Moon, Colors::Ink, 40);
     random.node->Place({0.5f, 0.5f}, {0, -110}, {540, 116});
-    Ui::CaptionButton friendMatch = Ui::LocalizedButton(root, "FriendMatchButton", LocalizeKey::ToFriendMatchButton,
-                                                        Colors::NightLight, Colors::Moon, 40);
+    Ui::CaptionButton friendMatch = Ui::LocalizedButton(
+        root, "FriendMatchButton", LocalizeKey::ToFriendMatchButton, Colors::NightLight, Colors::Moon, 40);
     friendMatch.node->Place({0.5f, 0.5f}, {0, -250}, {540, 116});
     Ui::CaptionButton computer =
         Ui::RoundButton(root, "ComputerButton", "VS COM", Colors::NightLight, Colors::Mist, 32);
     computer.node->Place({0.5f, 0.5f}, {0, -375}, {300, 84});
 
-    Ui::CaptionButton history =
-        Ui::LocalizedButton(root, "HistoryButton", LocalizeKey::ResultViewTitle, Colors::NightLight, Colors::Mist, 23);
+    Ui::CaptionButton history = Ui::LocalizedButton(root, "HistoryButton", LocalizeKey::ResultViewTitle,
+                                                    Colors::NightLight, Colors::Mist, 23);
     history.node->Place({0.5f, 0}, {-255, 120}, {180, 92});
-    Ui::CaptionButton stats =
-        Ui::LocalizedButton(root, "StatsButton", LocalizeKey::SettingViewTitle, Colors::NightLight, Colors::Mist, 23);
+    Ui::CaptionButton stats = Ui::LocalizedButton(root, "StatsButton", LocalizeKey::SettingViewTitle,
+                                                  Colors::NightLight, Colors::Mist, 23);
     stats.node->Place({0.5f, 0}, {-55, 120}, {180, 92});
     Ui::CaptionButton help =
         Ui::LocalizedButton(root, "HelpButton", LocalizeKey::About, Colors::NightLight, Colors::Mist, 23);
@@ -397,7 +408,7 @@ MainView& BuildMain(Node& screens) {
     auto& view = root.AddComponent<MainView>();
     ScreenTitle(root, "Moonfold");
     Ui::CaptionButton back = Ui::RoundButton(root, "ToTitleButton", LocalizeData::Choose("退室", "Leave"),
-                                               Colors::NightLight, Colors::Moon, 34);
+                                             Colors::NightLight, Colors::Moon, 34);
     back.node->Place({0.5f, 0}, {0, 160}, {360, 100});
     view._toTitleViewButton = back.button;
     return view;
@@ -440,12 +451,14 @@ SelectComputerView& BuildSelectComputer(Node& screens) {
     Node& tiles = root.AddChild("Tiles").Place({0.5f, 0.5f}, {0, 160}, {420, 140});
     int i = 0;
     for (const char* picture : {"Piece/Back", "Piece/Back", "Piece/Back"}) {
-        Node& tile = tiles.AddChild(fmt::format("Tile{}", i)).Place({0.5f, 0.5f}, {(i - 1) * 130.0f, 0}, {104, 115});
+        Node& tile =
+            tiles.AddChild(fmt::format("Tile{}", i)).Place({0.5f, 0.5f}, {(i - 1) * 130.0f, 0}, {104, 115});
         Ui::Fill(tile, Color::White(), picture).SetRaycastTarget(false);
         ++i;
     }
     platform::Text& note = Ui::Label(root, "Note",
-                                     LocalizeData::Choose("コンピューター対戦は\n準備中です。", "Matches against the computer\nare coming soon."),
+                                     LocalizeData::Choose("コンピューター対戦は\n準備中です。",
+                                                          "Matches against the computer\nare coming soon."),
                                      34, Colors::Mist);
     note.GetNode().Place({0.5f, 0.5f}, {0, -60}, {640, 140});
     return view;
@@ -514,7 +527,8 @@ platform::NodeTemplate HelpTemplate() {
         LocalizedParagraph(repetition, "Text", LocalizeKey::HelpAboutRepetition);
 
         Node& panel = *page.frame.panel;
-        pages.previousButton = &GlyphButton(panel, "PreviousButton", "‹", Colors::NightLight, Colors::Moon, 88);
+        pages.previousButton =
+            &GlyphButton(panel, "PreviousButton", "‹", Colors::NightLight, Colors::Moon, 88);
         pages.previousButton->GetNode().Place({0.5f, 0}, {-190, 80}, {88, 88});
         pages.nextButton = &GlyphButton(panel, "NextButton", "›", Colors::NightLight, Colors::Moon, 88);
         pages.nextButton->GetNode().Place({0.5f, 0}, {190, 80}, {88, 88});
@@ -549,7 +563,8 @@ platform::NodeTemplate LoadingTemplate() {
 }
 
 platform::NodeTemplate TermsOfServiceTemplate() {
-    return TextPageTemplate(&DialogTexts::TermsOfServiceTitle, &DialogTexts::TermsOfService, "TermsOfServiceModal");
+    return TextPageTemplate(&DialogTexts::TermsOfServiceTitle, &DialogTexts::TermsOfService,
+                            "TermsOfServiceModal");
 }
 
 platform::NodeTemplate PrivacyTemplate() {
@@ -588,9 +603,10 @@ SoundButton& BuildSoundButton(Node& parent, std::string name, float size) {
     platform::Group** marks[] = {&control._image1, &control._image2, &control._image3};
     for (int i = 0; i < 3; ++i) {
         const float height = size * (0.2f + 0.14f * static_cast<float>(i));
-        Node& bar = node.AddChild(fmt::format("Level{}", i + 1))
-                        .Place({0, 0}, {size * (0.6f + 0.13f * static_cast<float>(i)), size * 0.24f + height / 2},
-                               {size * 0.08f, height});
+        Node& bar =
+            node.AddChild(fmt::format("Level{}", i + 1))
+                .Place({0, 0}, {size * (0.6f + 0.13f * static_cast<float>(i)), size * 0.24f + height / 2},
+                       {size * 0.08f, height});
         *marks[i] = &bar.AddComponent<platform::Group>();
         Ui::Fill(bar, Colors::Moon).SetRaycastTarget(false);
     }
@@ -598,8 +614,9 @@ SoundButton& BuildSoundButton(Node& parent, std::string name, float size) {
 }
 
 ToTitleSceneButton& BuildSurrenderButton(Node& screen) {
-    Ui::CaptionButton button = Ui::RoundButton(screen, "SurrenderButton", LocalizeData::Choose("降参", "Resign"),
-                                               Colors::Danger, Color::White(), 28);
+    Ui::CaptionButton button =
+        Ui::RoundButton(screen, "SurrenderButton", LocalizeData::Choose("降参", "Resign"), Colors::Danger,
+                        Color::White(), 28);
     button.node->Place({1, 1}, {-110, -60}, {180, 76});
     auto& control = button.node->AddComponent<ToTitleSceneButton>();
     control.button = button.button;
@@ -649,10 +666,13 @@ DialogParts Dialog(Node& parent, std::string name, Vec2 panelSize, bool backgrou
     return {frame.root, frame.panel, frame.background};
 }
 
-platform::Button& RoundGlyphButton(Node& parent, std::string name, const char* glyph, Color face, Color ink, float size) {
+platform::Button& RoundGlyphButton(Node& parent, std::string name, const char* glyph, Color face, Color ink,
+                                   float size) {
     return GlyphButton(parent, std::move(name), glyph, face, ink, size);
 }
 
-platform::Text& TitleLabel(Node& root, std::string text) { return ScreenTitle(root, std::move(text)); }
+platform::Text& TitleLabel(Node& root, std::string text) {
+    return ScreenTitle(root, std::move(text));
+}
 
 }  // namespace ShellScene

@@ -14,8 +14,8 @@
 #include "shell/Screens.h"
 #include "shell/SoundButton.h"
 
-// The app shell's part of the scene: its screens, its dialog templates and its small controls, laid out on the
-// 750 x 1334 portrait canvas. The app's scene builder calls these in scene order.
+// The app shell's part of the scene: its screens, its dialog templates and its small controls, laid out on
+// the 750 x 1334 portrait canvas. The app's scene builder calls these in scene order.
 namespace ShellScene {
 
 // A full screen's root under the screens' frame: stretched, with the night background.
@@ -83,8 +83,8 @@ struct DialogParts {
 // A dialog's root over the whole canvas with the shell's backdrop, panel and opening and closing animations.
 DialogParts Dialog(platform::Node& parent, std::string name, platform::Vec2 panelSize, bool backgroundCloses);
 // A round button with one glyph ("×", "‹", "›").
-platform::Button& RoundGlyphButton(platform::Node& parent, std::string name, const char* glyph, platform::Color face,
-                                   platform::Color ink, float size);
+platform::Button& RoundGlyphButton(platform::Node& parent, std::string name, const char* glyph,
+                                   platform::Color face, platform::Color ink, float size);
 // A screen's heading at the top centre.
 platform::Text& TitleLabel(platform::Node& root, std::string text);
 

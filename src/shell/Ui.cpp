@@ -29,10 +29,10 @@ platform::Text& Label(platform::Node& parent, std::string name, std::string text
     return node.AddComponent<platform::Text>(std::move(text), fontSize, color, alignment);
 }
 
-platform::Text& LocalizedLabel(platform::Node& parent, std::string name, Const::LocalizeKey key, float fontSize,
-                               platform::Color color, platform::Alignment alignment) {
-    platform::Text& label =
-        Label(parent, std::move(name), DataManagerComponent::Texts().GetText(key), fontSize, color, alignment);
+platform::Text& LocalizedLabel(platform::Node& parent, std::string name, Const::LocalizeKey key,
+                               float fontSize, platform::Color color, platform::Alignment alignment) {
+    platform::Text& label = Label(parent, std::move(name), DataManagerComponent::Texts().GetText(key),
+                                  fontSize, color, alignment);
     label.GetNode().AddComponent<LocalizeText>(key);
     return label;
 }
@@ -50,10 +50,10 @@ CaptionButton RoundButton(platform::Node& parent, std::string name, std::string 
     return parts;
 }
 
-CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::LocalizeKey key, platform::Color face,
-                              platform::Color textColor, float fontSize) {
-    CaptionButton parts =
-        RoundButton(parent, std::move(name), DataManagerComponent::Texts().GetText(key), face, textColor, fontSize);
+CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::LocalizeKey key,
+                              platform::Color face, platform::Color textColor, float fontSize) {
+    CaptionButton parts = RoundButton(parent, std::move(name), DataManagerComponent::Texts().GetText(key),
+                                      face, textColor, fontSize);
     parts.label->GetNode().AddComponent<LocalizeText>(key);
     return parts;
 }

@@ -33,11 +33,12 @@ platform::Image& Fill(platform::Node& node, platform::Color color, std::string_v
 
 // A label on its own child node.
 platform::Text& Label(platform::Node& parent, std::string name, std::string text, float fontSize,
-                      platform::Color color, platform::Alignment alignment = platform::Alignment::MiddleCenter);
+                      platform::Color color,
+                      platform::Alignment alignment = platform::Alignment::MiddleCenter);
 
 // A label whose text comes from the text table when it starts (the given key's text in the device language).
-platform::Text& LocalizedLabel(platform::Node& parent, std::string name, Const::LocalizeKey key, float fontSize,
-                               platform::Color color,
+platform::Text& LocalizedLabel(platform::Node& parent, std::string name, Const::LocalizeKey key,
+                               float fontSize, platform::Color color,
                                platform::Alignment alignment = platform::Alignment::MiddleCenter);
 
 // A rounded button with a caption; the caption is the child "Label", kept on one line inside the button's
@@ -50,14 +51,15 @@ struct CaptionButton {
 CaptionButton RoundButton(platform::Node& parent, std::string name, std::string caption, platform::Color face,
                           platform::Color textColor, float fontSize = 34);
 // The same with a caption from the text table.
-CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::LocalizeKey key, platform::Color face,
-                              platform::Color textColor, float fontSize = 34);
+CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::LocalizeKey key,
+                              platform::Color face, platform::Color textColor, float fontSize = 34);
 
 // Keeps its label on one line within the node's width: a text too wide for the size it was given is drawn
 // smaller (down to 60 percent) instead of running into the edges or onto a second line.
 class FitOneLine : public platform::Component {
   public:
-    explicit FitOneLine(float size, bool cutWithEllipsis = false) : fontSize(size), ellipsis(cutWithEllipsis) {}
+    explicit FitOneLine(float size, bool cutWithEllipsis = false)
+        : fontSize(size), ellipsis(cutWithEllipsis) {}
     float fontSize;  // the size the text has when it fits
     // Still too wide at the smallest size: cut between characters and end in "…" (for names).
     bool ellipsis;

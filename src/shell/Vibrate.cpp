@@ -14,7 +14,8 @@ platform::Device* RunningDevice() {
 void Vibrate::Play() {
     if (supports == SupportsVibration::None) CheckSupport();
     if (AppManager::Environment() == Const::Environment::Develop) {
-        spdlog::info("Vibrate: {}", supports == SupportsVibration::IOS ? "tick" : "no vibration on this platform");
+        spdlog::info("Vibrate: {}",
+                     supports == SupportsVibration::IOS ? "tick" : "no vibration on this platform");
     }
     if (supports == SupportsVibration::IOS) IOSUtil::PlaySystemSound(1520);
 }
@@ -24,9 +25,14 @@ void Vibrate::CheckSupport() {
     platform::Device* device = RunningDevice();
     if (!device) return;
     switch (device->GetPlatform()) {
-        case platform::Device::Platform::IPhone: supports = SupportsVibration::IOS; break;
-        case platform::Device::Platform::Android: supports = SupportsVibration::Android; break;
-        default: break;
+        case platform::Device::Platform::IPhone:
+            supports = SupportsVibration::IOS;
+            break;
+        case platform::Device::Platform::Android:
+            supports = SupportsVibration::Android;
+            break;
+        default:
+            break;
     }
 }
 

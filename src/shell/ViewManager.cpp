@@ -12,7 +12,8 @@
 
 namespace {
 ScreenMargins Margins() {
-    return ScreenMargins::For(AppManager::Device(), ViewManager::TopBannerIsOn, ViewManager::BottomBannerIsOn);
+    return ScreenMargins::For(AppManager::Device(), ViewManager::TopBannerIsOn,
+                              ViewManager::BottomBannerIsOn);
 }
 }  // namespace
 
@@ -84,9 +85,15 @@ const std::vector<Const::View>& ViewManager::ViewOrder() {
     return manager ? manager->_viewOrder : none;
 }
 
-float ViewManager::SideMargin() { return Margins().side; }
-float ViewManager::TopMargin() { return Margins().top; }
-float ViewManager::BottomMargin() { return Margins().bottom; }
+float ViewManager::SideMargin() {
+    return Margins().side;
+}
+float ViewManager::TopMargin() {
+    return Margins().top;
+}
+float ViewManager::BottomMargin() {
+    return Margins().bottom;
+}
 
 platform::Vec2 ViewManager::CanvasSize() {
     ViewManager* manager = Instance();

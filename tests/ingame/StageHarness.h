@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "base/PlayerStats.h"
 #include "ingame/stage/OverlayStage.h"
 #include "platform/Services.h"
 #include "platform/store/Prefs.h"
@@ -12,7 +13,6 @@
 #include "records/data/MatchResult.h"
 #include "records/data/RatedMatchGuard.h"
 #include "records/data/SaveKeys.h"
-#include "base/PlayerStats.h"
 #include "rules/GameLog.h"
 
 // The whole app with the stand-in match screen in place of the match screen, opened on it.

@@ -21,7 +21,8 @@ std::string ArgText(const net::Argument& arg) {
     if (const bool* b = std::get_if<bool>(&arg)) return *b ? "true" : "false";
     if (const int32_t* i = std::get_if<int32_t>(&arg)) return std::to_string(*i);
     std::string text = "[";
-    for (int32_t v : std::get<std::vector<int32_t>>(arg)) text += (text.size() > 1 ? "," : "") + std::to_string(v);
+    for (int32_t v : std::get<std::vector<int32_t>>(arg))
+        text += (text.size() > 1 ? "," : "") + std::to_string(v);
     return text + "]";
 }
 
@@ -46,8 +47,12 @@ struct Player : net::RoomListener {
         events.push_back("random failed " + std::to_string(code));
     }
     void OnPlayerEnteredRoom(int32_t actor) override { events.push_back("entered " + std::to_string(actor)); }
-    void OnPlayerLeftRoom(int32_t actor) override { events.push_back("player left " + std::to_string(actor)); }
-    void OnMasterClientSwitched(int32_t actor) override { events.push_back("master " + std::to_string(actor)); }
+    void OnPlayerLeftRoom(int32_t actor) override {
+        events.push_back("player left " + std::to_string(actor));
+    }
+    void OnMasterClientSwitched(int32_t actor) override {
+        events.push_back("master " + std::to_string(actor));
+    }
     void OnRoomPropertiesUpdate(const net::PropertyTable& changed) override {
         std::string line = "properties";
         for (const auto& [key, value] : changed) line += " " + key;
@@ -56,7 +61,8 @@ struct Player : net::RoomListener {
     void OnRoomOpenChanged(bool open) override { events.push_back(open ? "opened" : "closed"); }
     void OnRemoteCall(const net::RemoteCall& call) override {
         calls.push_back(call);
-        events.push_back("call " + call.method + " " + ArgText(call.arg) + " from " + std::to_string(call.sender));
+        events.push_back("call " + call.method + " " + ArgText(call.arg) + " from " +
+                         std::to_string(call.sender));
     }
     void OnLeftRoom() override { events.push_back("left room"); }
     void OnDisconnected(const net::DisconnectCause& cause) override {
@@ -86,7 +92,7 @@ server::ServerSettings TestSettings() {
 }
 
 class RoomClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         service = std::make_unique<server::Server>(TestSettings());
         service->Start();
@@ -138,7 +144,8 @@ protected:
         a.client.CreateRoom("12345", 2, false);
         EXPECT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
         b.client.JoinRoom("12345");
-        EXPECT_TRUE(PumpUntil([&] { return b.client.InRoom() && a.client.CurrentRoom()->PlayerCount() == 2; }));
+        EXPECT_TRUE(
+            PumpUntil([&] { return b.client.InRoom() && a.client.CurrentRoom()->PlayerCount() == 2; }));
         a.Take();
         b.Take();
         return {&a, &b};
@@ -151,7 +158,8 @@ protected:
 TEST_F(RoomClientTest, ConnectsAndIsReadyForRooms) {
     Player& p = Add();
     EXPECT_FALSE(p.client.IsConnected());
-    EXPECT_FALSE(p.client.CreateRoom(std::nullopt, 2, true)) << "nothing goes out before the service is ready";
+    EXPECT_FALSE(p.client.CreateRoom(std::nullopt, 2, true))
+        << "nothing goes out before the service is ready";
     ASSERT_TRUE(p.client.Connect());
     EXPECT_FALSE(p.client.Connect()) << "already connecting";
     ASSERT_TRUE(PumpUntil([&] { return p.client.IsConnectedAndReady(); }));
@@ -198,7 +206,8 @@ TEST_F(RoomClientTest, JoinFailuresArriveWithTheirCodesAndTheClientStaysConnecte
     EXPECT_EQ(c.Take(), std::vector<std::string>{"join failed " + std::to_string(wire::ErrorCode::RoomFull)});
     c.client.CreateRoom("12345", 2, false);
     ASSERT_TRUE(PumpUntil([&] { return !c.events.empty(); }));
-    EXPECT_EQ(c.Take(), std::vector<std::string>{"create failed " + std::to_string(wire::ErrorCode::NameTaken)});
+    EXPECT_EQ(c.Take(),
+              std::vector<std::string>{"create failed " + std::to_string(wire::ErrorCode::NameTaken)});
     EXPECT_TRUE(c.client.IsConnectedAndReady());
     EXPECT_FALSE(c.client.InRoom());
 }
@@ -208,7 +217,8 @@ TEST_F(RoomClientTest, ARandomJoinFailsUntilARandomRoomWaits) {
     Player& b = Connected();
     a.client.JoinRandomRoom();
     ASSERT_TRUE(PumpUntil([&] { return !a.events.empty(); }));
-    EXPECT_EQ(a.Take(), std::vector<std::string>{"random failed " + std::to_string(wire::ErrorCode::NoRandomRoom)});
+    EXPECT_EQ(a.Take(),
+              std::vector<std::string>{"random failed " + std::to_string(wire::ErrorCode::NoRandomRoom)});
     a.client.CreateRoom(std::nullopt, 2, true);
     ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
     const std::string assigned = a.client.CurrentRoom()->name;
@@ -228,7 +238,8 @@ TEST_F(RoomClientTest, DifferentVersionsNeverMeet) {
     b.client.JoinRandomRoom();
     c.client.JoinRoom(a.client.CurrentRoom()->name);
     ASSERT_TRUE(PumpUntil([&] { return !b.events.empty() && !c.events.empty(); }));
-    EXPECT_EQ(b.Take(), std::vector<std::string>{"random failed " + std::to_string(wire::ErrorCode::NoRandomRoom)});
+    EXPECT_EQ(b.Take(),
+              std::vector<std::string>{"random failed " + std::to_string(wire::ErrorCode::NoRandomRoom)});
     EXPECT_EQ(c.Take(), std::vector<std::string>{"join failed 32758"});
 }
 
@@ -258,10 +269,12 @@ TEST_F(RoomClientTest, APropertyIsReadableAtOnceByItsWriterAndLaterByTheOthers) 
     b.client.SetRoomProperties({{"userData2", std::string("{\"name\":\"ななし\"}")}});
     EXPECT_EQ(a.client.CurrentRoom()->Find("userData2"), nullptr) << "not before the other polls";
     ASSERT_TRUE(PumpUntil([&] { return a.client.CurrentRoom()->Find("userData2") != nullptr; }));
-    EXPECT_EQ(*a.client.CurrentRoom()->Find("userData2"), net::PropertyValue(std::string("{\"name\":\"ななし\"}")));
+    EXPECT_EQ(*a.client.CurrentRoom()->Find("userData2"),
+              net::PropertyValue(std::string("{\"name\":\"ななし\"}")));
     ASSERT_TRUE(PumpUntil([&] { return witness.events.size() >= 2; }));
     EXPECT_EQ(witness.Take(), (std::vector<std::string>{"entered 3", "properties userData2"}));
-    EXPECT_EQ(b.Take(), std::vector<std::string>{"joined"}) << "b got only its joined notice, not its own write";
+    EXPECT_EQ(b.Take(), std::vector<std::string>{"joined"})
+        << "b got only its joined notice, not its own write";
 }
 
 TEST_F(RoomClientTest, CallsRunWhereTheirTargetSays) {
@@ -306,7 +319,8 @@ TEST_F(RoomClientTest, ClosingTheRoomKeepsOutNewcomers) {
     Player& c = Connected();
     c.client.JoinRoom("12345");
     ASSERT_TRUE(PumpUntil([&] { return !c.events.empty(); }));
-    EXPECT_EQ(c.Take(), std::vector<std::string>{"join failed " + std::to_string(wire::ErrorCode::RoomClosed)});
+    EXPECT_EQ(c.Take(),
+              std::vector<std::string>{"join failed " + std::to_string(wire::ErrorCode::RoomClosed)});
 }
 
 TEST_F(RoomClientTest, WhenTheMasterLeavesTheOtherBecomesMaster) {
@@ -441,10 +455,12 @@ TEST_F(RoomClientTest, BothClientsReadTheSameServerClock) {
     const auto readStart = std::chrono::steady_clock::now();
     const int32_t first = a->client.ServerTimestamp();
     const int32_t second = b->client.ServerTimestamp();
-    const auto readTime = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - readStart);
+    const auto readTime =
+        std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - readStart);
     const int32_t errorA = std::max(tripA, a->client.RoundTripMs()) / 2 + Rounding;
     const int32_t errorB = std::max(tripB, b->client.RoundTripMs()) / 2 + Rounding;
-    EXPECT_LE(std::abs(RoomClient::Elapsed(first, second)), errorA + errorB + static_cast<int32_t>(readTime.count()));
+    EXPECT_LE(std::abs(RoomClient::Elapsed(first, second)),
+              errorA + errorB + static_cast<int32_t>(readTime.count()));
 
     // The estimate runs on with the local clock.
     std::this_thread::sleep_for(50ms);

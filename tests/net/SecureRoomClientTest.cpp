@@ -32,7 +32,7 @@ struct Listener : net::RoomListener {
 };
 
 class SecureRoomClientTest : public ::testing::Test {
-protected:
+  protected:
     SecureRoomClientTest() : caFile(authority.CertificatePem()) {
         server::ServerSettings settings;
         settings.port = 0;
@@ -48,10 +48,13 @@ protected:
         proxy = std::make_unique<TlsProxy>(service->Port(), authority.Issue(altNames));
     }
 
-    std::string Url(const std::string& host) const { return "wss://" + host + ":" + std::to_string(proxy->Port()) + "/"; }
+    std::string Url(const std::string& host) const {
+        return "wss://" + host + ":" + std::to_string(proxy->Port()) + "/";
+    }
 
     // Polls the clients until the condition holds; false after a minute.
-    static bool PumpUntil(std::initializer_list<net::RoomClient*> clients, const std::function<bool()>& done) {
+    static bool PumpUntil(std::initializer_list<net::RoomClient*> clients,
+                          const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline) {
             for (net::RoomClient* client : clients) client->Poll();
@@ -90,10 +93,12 @@ TEST_F(SecureRoomClientTest, ATrustedCertificateForTheHostCarriesAWholeRoom) {
     ASSERT_TRUE(plain.Connect());
     ASSERT_TRUE(PumpUntil({&plain}, [&] { return plain.IsConnectedAndReady(); }));
     ASSERT_TRUE(plain.JoinRoom("7"));
-    ASSERT_TRUE(PumpUntil({&secure, &plain}, [&] { return plain.InRoom() && secure.CurrentRoom()->PlayerCount() == 2; }));
+    ASSERT_TRUE(PumpUntil({&secure, &plain},
+                          [&] { return plain.InRoom() && secure.CurrentRoom()->PlayerCount() == 2; }));
     ASSERT_TRUE(plain.Call(0, "MovePiece", net::Target::Others, std::vector<int32_t>{12, 9}));
     ASSERT_TRUE(secure.Call(0, "CheckReady", net::Target::Others, 1));
-    ASSERT_TRUE(PumpUntil({&secure, &plain}, [&] { return !heard.calls.empty() && !plainHeard.calls.empty(); }));
+    ASSERT_TRUE(
+        PumpUntil({&secure, &plain}, [&] { return !heard.calls.empty() && !plainHeard.calls.empty(); }));
     EXPECT_EQ(heard.calls, std::vector<std::string>{"MovePiece"});
     EXPECT_EQ(plainHeard.calls, std::vector<std::string>{"CheckReady"});
     EXPECT_GE(secure.RoundTripMs(), 0) << "pings cross the proxy too";
@@ -110,7 +115,7 @@ struct RefusedCase {
     std::vector<std::string> altNames;  // of the proxy's certificate
     std::string host;                   // of the address the client is given
     bool trustTestAuthority;
-    const char* reasonPart;             // the refusal must say this
+    const char* reasonPart;  // the refusal must say this
 };
 
 class SecureRefusalTest : public SecureRoomClientTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -120,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"AnAuthorityTheSystemDoesNotKnow", {"DNS:localhost"}, "localhost", false, "not trusted"},
         RefusedCase{"AnotherHostName", {"DNS:rooms.example.org"}, "localhost", true, "not for localhost"},
-        RefusedCase{"ANameWhereTheAddressWasDialled", {"DNS:localhost"}, "127.0.0.1", true, "not for 127.0.0.1"},
+        RefusedCase{
+            "ANameWhereTheAddressWasDialled", {"DNS:localhost"}, "127.0.0.1", true, "not for 127.0.0.1"},
         RefusedCase{"AWildcardOverTwoLabels", {"DNS:*.localhost"}, "localhost", true, "not for localhost"}),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::string(param.param.name); });
 
@@ -166,7 +172,8 @@ TEST_F(SecureRoomClientTest, AnUnreadableAuthorityFileIsAFailedConnection) {
     ASSERT_TRUE(client.Connect());
     ASSERT_TRUE(PumpUntil({&client}, [&] { return heard.disconnect.has_value(); }));
     EXPECT_EQ(heard.disconnect->kind, net::DisconnectCause::Kind::ConnectFailed);
-    EXPECT_NE(heard.disconnect->reason.find("no-such-authority.pem"), std::string::npos) << heard.disconnect->reason;
+    EXPECT_NE(heard.disconnect->reason.find("no-such-authority.pem"), std::string::npos)
+        << heard.disconnect->reason;
     client.RemoveListener(&heard);
 }
 

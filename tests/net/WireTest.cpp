@@ -117,7 +117,8 @@ TEST(WireTest, BadRequestsAreErrorsOfTheirKind) {
         {R"({"op":"call","method":"M","target":"all","arg":[1,[2]]})", ParseError::Kind::Invalid},
         {R"({"op":"call","method":"M","target":"all","arg":[true]})", ParseError::Kind::Invalid},
         {R"({"op":"call","method":"M","target":"all","arg":{"a":1}})", ParseError::Kind::Invalid},
-        {R"({"op":"call","method":"M","target":"all","arg":[18446744073709551615]})", ParseError::Kind::Invalid},
+        {R"({"op":"call","method":"M","target":"all","arg":[18446744073709551615]})",
+         ParseError::Kind::Invalid},
         {R"({"op":"call","method":"M","target":"ALL","arg":1})", ParseError::Kind::Invalid},
         {R"({"op":"call","method":{"x":1},"target":"all","arg":1})", ParseError::Kind::Invalid},
     };
@@ -137,7 +138,8 @@ TEST(WireTest, TheShortcutForCommonRequestsAnswersAsTheGeneralParserDoes) {
     const std::string seeds[] = {
         R"({"op":"call","object":0,"method":"Relay","target":"others","arg":[3,0,-214748,1]})",
         R"({"op":"call","object":0,"method":"MovePiece","target":"all","arg":[12,9],"local":true})",
-        " {\n\t\"op\" : \"call\" ,\r\n \"method\":\"M\", \"target\":\"master\", \"arg\" : [ ] , \"local\":false } \n",
+        " {\n\t\"op\" : \"call\" ,\r\n \"method\":\"M\", \"target\":\"master\", \"arg\" : [ ] , "
+        "\"local\":false } \n",
         R"({"op":"call","method":"M","target":"all","arg":true,"object":-0})",
         R"({"op":"call","method":"M","target":"all","arg":-2147483648,"object":2147483647})",
         R"({"op":"call","method":"M","target":"all","arg":2147483648})",
@@ -199,7 +201,9 @@ TEST(WireTest, TheShortcutForCommonRequestsAnswersAsTheGeneralParserDoes) {
                 const size_t at = text.empty() ? 0 : random() % (text.size() + 1);
                 const char c = alphabet[random() % alphabet.size()];
                 switch (random() % 3) {
-                    case 0: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+                    case 0:
+                        text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c);
+                        break;
                     case 1:
                         if (at < text.size()) text.erase(at, 1);
                         break;
@@ -215,7 +219,8 @@ TEST(WireTest, TheShortcutForCommonRequestsAnswersAsTheGeneralParserDoes) {
 }
 
 TEST(WireTest, DeepNestingNeedsNoStack) {
-    std::string deep = R"({"op":"ping","t":1,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string deep =
+        R"({"op":"ping","t":1,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
     auto parsed = wire::ParseRequest(deep);
     EXPECT_TRUE(parsed) << "an unknown field may nest; the reader keeps no stack for it";
     std::string unclosed = std::string(100000, '{');

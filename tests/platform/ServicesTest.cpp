@@ -22,7 +22,8 @@ TEST(LanguageFlag, ALanguageTheGameDoesNotHaveIsShownInEnglishAndTheHelpSaysSo) 
         const char* flag;
         const char* used;
     };
-    for (const Case& c : {Case{"ja", "ja"}, Case{"en", "en"}, Case{"JA", "ja"}, Case{"fr", "en"}, Case{"de", "en"}}) {
+    for (const Case& c :
+         {Case{"ja", "ja"}, Case{"en", "en"}, Case{"JA", "ja"}, Case{"fr", "en"}, Case{"de", "en"}}) {
         CLI::App cli;
         RuntimeOptions options;
         options.AddFlags(cli);

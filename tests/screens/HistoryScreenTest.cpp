@@ -36,7 +36,8 @@ std::vector<platform::Node*> Rows(AppHarness& app) {
 
 std::vector<std::string> RowNames(AppHarness& app) {
     std::vector<std::string> names;
-    for (platform::Node* row : Rows(app)) names.push_back(row->GetComponent<ResultCell>()->nameLabel->GetText());
+    for (platform::Node* row : Rows(app))
+        names.push_back(row->GetComponent<ResultCell>()->nameLabel->GetText());
     return names;
 }
 
@@ -82,7 +83,8 @@ TEST(HistoryScreen, WithGamesTheEmptyNoticeIsHidden) {
 }
 
 TEST(HistoryScreen, ARowShowsTheOpponentAsHeWasWhenTheGameStarted) {
-    AppHarness app({.savedBefore = Saved({GameAgainst("たけし", 1850, true, 4), GameAgainst("みどり", 800, false, 1)})});
+    AppHarness app(
+        {.savedBefore = Saved({GameAgainst("たけし", 1850, true, 4), GameAgainst("みどり", 800, false, 1)})});
     OpenHistory(app);
     const std::vector<platform::Node*> rows = Rows(app);
     ASSERT_EQ(rows.size(), 2u);
@@ -99,7 +101,8 @@ TEST(HistoryScreen, ARowShowsTheOpponentAsHeWasWhenTheGameStarted) {
 
 TEST(HistoryScreen, ListsTheTenGamesNewestFirstAndDropsTheOldestAfterAnEleventh) {
     std::vector<GameLog> games;
-    for (int i = 1; i <= 10; ++i) games.push_back(GameAgainst("game" + std::to_string(i), 800 + 10 * i, i % 2 == 0));
+    for (int i = 1; i <= 10; ++i)
+        games.push_back(GameAgainst("game" + std::to_string(i), 800 + 10 * i, i % 2 == 0));
     AppHarness app({.savedBefore = Saved(games)});
     OpenHistory(app);
     std::vector<std::string> expected;
@@ -129,7 +132,8 @@ TEST(HistoryScreen, OpeningTwiceInARowListsEachGameOnce) {
 }
 
 TEST(HistoryScreen, ARowOpensItsGameInTheReplay) {
-    AppHarness app({.savedBefore = Saved({GameAgainst("older", 900, true), GameAgainst("newer", 900, false)})});
+    AppHarness app(
+        {.savedBefore = Saved({GameAgainst("older", 900, true), GameAgainst("newer", 900, false)})});
     OpenHistory(app);
     app->TapAt(Rows(app)[1]->CanvasCenter());
     app->Frames(2);

@@ -21,7 +21,8 @@ struct LayoutScreen {
     // Matching connects at once: to a port where nothing listens, not to a room service that may be running
     // here.
     explicit LayoutScreen(std::function<void(Prefs&)> saved = Saved({}, Played()))
-        : app({.savedBefore = std::move(saved), .configure = [] { RoomManager::serverUrl = "ws://127.0.0.1:1"; }}) {}
+        : app({.savedBefore = std::move(saved),
+               .configure = [] { RoomManager::serverUrl = "ws://127.0.0.1:1"; }}) {}
 
     // From the title, as the random-match button leads here (a player who has played sees no video offer).
     void Open() {

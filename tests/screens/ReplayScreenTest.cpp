@@ -49,7 +49,8 @@ std::string ScreenDiagram(AppHarness& app) {
     for (const char* hand : {"MyHands", "OtherHands"}) {
         text += hand == std::string("MyHands") ? "my hand:" : "other hand:";
         for (platform::Node* slot : app->Find(Replay + "/" + hand).Children()) {
-            if (slot->ActiveSelf()) text += " " + PictureLetter(*slot->GetComponent<RecordCellView>()->pieceImage);
+            if (slot->ActiveSelf())
+                text += " " + PictureLetter(*slot->GetComponent<RecordCellView>()->pieceImage);
         }
         text += '\n';
     }
@@ -189,7 +190,8 @@ TEST(ReplayScreen, SteppingBackRestoresWhatEachStepChanged) {
         EXPECT_EQ(ScreenDiagram(replay.app), c.before);
         replay.Back();
         EXPECT_EQ(ScreenDiagram(replay.app), c.after);
-        EXPECT_EQ(replay.Counters(), std::to_string(c.forward - 1) + "手目 " + std::to_string(c.forward) + "手目");
+        EXPECT_EQ(replay.Counters(),
+                  std::to_string(c.forward - 1) + "手目 " + std::to_string(c.forward) + "手目");
     }
 }
 

@@ -13,7 +13,9 @@
 
 namespace screentests {
 
-inline std::string Screen(const char* name) { return AppHarness::Screen(name); }
+inline std::string Screen(const char* name) {
+    return AppHarness::Screen(name);
+}
 
 // What a previous run left: these games in the history (oldest first), and the player's record.
 inline std::function<void(Prefs&)> Saved(std::vector<GameLog> games, std::optional<PlayerStats> stats = {}) {

@@ -18,8 +18,12 @@ using server::frames::Opcode;
 using Kind = Event::Kind;
 using testing_support::ClientFrame;
 
-std::string Text(std::string_view payload, bool fin = true) { return ClientFrame(1, fin, payload); }
-std::string More(std::string_view payload, bool fin) { return ClientFrame(0, fin, payload); }
+std::string Text(std::string_view payload, bool fin = true) {
+    return ClientFrame(1, fin, payload);
+}
+std::string More(std::string_view payload, bool fin) {
+    return ClientFrame(0, fin, payload);
+}
 
 struct Seen {
     Kind kind;
@@ -29,8 +33,8 @@ struct Seen {
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& seen) {
-    return out << "{kind " << static_cast<int>(seen.kind) << ", \"" << seen.payload << "\", code " << seen.code
-               << "}";
+    return out << "{kind " << static_cast<int>(seen.kind) << ", \"" << seen.payload << "\", code "
+               << seen.code << "}";
 }
 
 // Feeds `bytes` in pieces of `piece` bytes (0: all at once) and collects the events, up to the first Fail.
@@ -62,11 +66,14 @@ TEST(FramesTest, MessagesComeWholeHoweverTheBytesAreSplit) {
     const std::string big(300, 'b');
     const std::string huge(70000, 'h');
     const std::string bytes = masked + Text("Hel", false) + ClientFrame(9, true, "are you there") +
-                              More("", false) + More("lo", true) + Text(big) + ClientFrame(2, true, "\x01\x02") +
-                              Text("") + Text(huge) + ClientFrame(10, true, "");
+                              More("", false) + More("lo", true) + Text(big) +
+                              ClientFrame(2, true, "\x01\x02") + Text("") + Text(huge) +
+                              ClientFrame(10, true, "");
     const std::vector<Seen> expected = {
-        {Kind::Text, "Hello"}, {Kind::Ping, "are you there"}, {Kind::Text, "Hello"}, {Kind::Text, big},
-        {Kind::Binary, "\x01\x02"}, {Kind::Text, ""},      {Kind::Text, huge},    {Kind::Pong, ""},
+        {Kind::Text, "Hello"},      {Kind::Ping, "are you there"},
+        {Kind::Text, "Hello"},      {Kind::Text, big},
+        {Kind::Binary, "\x01\x02"}, {Kind::Text, ""},
+        {Kind::Text, huge},         {Kind::Pong, ""},
     };
     for (size_t piece : {0, 1, 2, 3, 7, 100, 4096}) {
         SCOPED_TRACE(piece);
@@ -171,12 +178,26 @@ TEST(FramesTest, ACloseReasonIsCutWhereACharacterStarts) {
 }
 
 TEST(FramesTest, Utf8IsCheckedStrictly) {
-    const char* valid[] = {"", "plain ASCII that is longer than eight bytes", "ルーム", "\xf0\x9f\x98\x80",
-                           "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "\x7f"};
+    const char* valid[] = {"",
+                           "plain ASCII that is longer than eight bytes",
+                           "ルーム",
+                           "\xf0\x9f\x98\x80",
+                           "\xf4\x8f\xbf\xbf",
+                           "\xed\x9f\xbf",
+                           "\x7f"};
     for (const char* text : valid) EXPECT_TRUE(server::frames::IsUtf8(text)) << text;
-    const char* invalid[] = {"\x80", "\xc0\x80", "\xc1\xbf", "\xe0\x80\x80", "\xe0\x9f\xbf", "\xed\xa0\x80",
-                             "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xe3\x83",
-                             "eight bytes then \xff", "\xc3"};
+    const char* invalid[] = {"\x80",
+                             "\xc0\x80",
+                             "\xc1\xbf",
+                             "\xe0\x80\x80",
+                             "\xe0\x9f\xbf",
+                             "\xed\xa0\x80",
+                             "\xf0\x8f\xbf\xbf",
+                             "\xf4\x90\x80\x80",
+                             "\xf5\x80\x80\x80",
+                             "\xe3\x83",
+                             "eight bytes then \xff",
+                             "\xc3"};
     for (const char* text : invalid) EXPECT_FALSE(server::frames::IsUtf8(text)) << text;
 }
 

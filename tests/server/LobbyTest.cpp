@@ -64,8 +64,9 @@ struct FakePeer : server::Peer {
 };
 
 class LobbyTest : public ::testing::Test {
-protected:
-    std::shared_ptr<FakePeer> Connect(const std::string& version = "Develop-1", const std::string& address = "") {
+  protected:
+    std::shared_ptr<FakePeer> Connect(const std::string& version = "Develop-1",
+                                      const std::string& address = "") {
         auto peer = std::make_shared<FakePeer>();
         peer->address = address;
         EXPECT_TRUE(Send(peer, wire::Hello{version, 0}).Ok());
@@ -154,10 +155,12 @@ TEST_F(LobbyTest, FailuresCarryTheirCodes) {
         int32_t code;
     };
     const Case cases[] = {
-        {"a missing room", wire::JoinRoom{"778"}, wire::Failed::Operation::Join, wire::ErrorCode::RoomDoesNotExist},
+        {"a missing room", wire::JoinRoom{"778"}, wire::Failed::Operation::Join,
+         wire::ErrorCode::RoomDoesNotExist},
         {"a name written with a leading zero", wire::JoinRoom{"0777"}, wire::Failed::Operation::Join, 32758},
         {"a full room", wire::JoinRoom{"777"}, wire::Failed::Operation::Join, wire::ErrorCode::RoomFull},
-        {"a closed room", wire::JoinRoom{"closed"}, wire::Failed::Operation::Join, wire::ErrorCode::RoomClosed},
+        {"a closed room", wire::JoinRoom{"closed"}, wire::Failed::Operation::Join,
+         wire::ErrorCode::RoomClosed},
         {"a name that exists", wire::CreateRoom{"777", 2, false, true}, wire::Failed::Operation::Create,
          wire::ErrorCode::NameTaken},
         {"an empty name", wire::CreateRoom{"", 2, false, true}, wire::Failed::Operation::Create,
@@ -374,7 +377,8 @@ TEST_F(LobbyTest, RequestsBeforeHelloAndASecondHelloAreProtocolErrors) {
     EXPECT_EQ(Send(stranger, wire::JoinRandomRoom{}).closeCode, wire::CloseCode::ProtocolError);
     auto a = Connect();
     EXPECT_EQ(Send(a, wire::Hello{"Develop-1", 0}).closeCode, wire::CloseCode::ProtocolError);
-    EXPECT_EQ(Send(stranger, wire::Hello{std::string(65, 'v'), 0}).closeCode, wire::CloseCode::PolicyViolation);
+    EXPECT_EQ(Send(stranger, wire::Hello{std::string(65, 'v'), 0}).closeCode,
+              wire::CloseCode::PolicyViolation);
 }
 
 TEST_F(LobbyTest, GuessingRoomNumbersIsCappedPerMinute) {
@@ -418,7 +422,8 @@ TEST_F(LobbyTest, GuessingFromManyConnectionsOfOneAddressIsCappedToo) {
     auto host = Connect();
     Send(host, wire::CreateRoom{"54321", 2, false, true});
     auto friendOfTheScanner = Connect("Develop-1", "192.0.2.7");
-    EXPECT_TRUE(Send(friendOfTheScanner, wire::JoinRoom{"54321"}).Ok()) << "a join that succeeds is never refused";
+    EXPECT_TRUE(Send(friendOfTheScanner, wire::JoinRoom{"54321"}).Ok())
+        << "a join that succeeds is never refused";
     EXPECT_EQ(friendOfTheScanner->Take<wire::Joined>().room.name, "54321");
 
     now += std::chrono::minutes(1);
@@ -449,16 +454,37 @@ TEST_F(LobbyTest, AVanishingPlayerAtAnyStepLeavesRoomsConsistent) {
             std::set<int> gone;
             auto alive = [&](int i) { return !gone.count(i); };
             std::vector<std::function<void()>> steps = {
-                [&] { peers = {Connect(), Connect(), Connect()}; },
-                [&] { if (alive(0)) Send(peers[0], wire::CreateRoom{"42", 3, true, true}); },
-                [&] { if (alive(1)) Send(peers[1], wire::JoinRoom{"42"}); },
-                [&] { if (alive(0)) Send(peers[0], wire::SetProperties{{{"userData1", std::string("a")}}}); },
-                [&] { if (alive(2)) Send(peers[2], wire::JoinRandomRoom{}); },
-                [&] { if (alive(1)) Send(peers[1], wire::SetProperties{{{"userData2", std::string("b")}}}); },
-                [&] { if (alive(2)) Send(peers[2], wire::Call{0, "CheckReady", wire::Target::Others, 1, false}); },
-                [&] { if (alive(1)) Send(peers[1], wire::Call{0, "SelectFirstHand", wire::Target::Master, 0, false}); },
-                [&] { if (alive(0)) Send(peers[0], wire::SetOpen{false}); },
-                [&] { if (alive(2)) Send(peers[2], wire::LeaveRoom{}); },
+                [&] {
+                    peers = {Connect(), Connect(), Connect()};
+                },
+                [&] {
+                    if (alive(0)) Send(peers[0], wire::CreateRoom{"42", 3, true, true});
+                },
+                [&] {
+                    if (alive(1)) Send(peers[1], wire::JoinRoom{"42"});
+                },
+                [&] {
+                    if (alive(0)) Send(peers[0], wire::SetProperties{{{"userData1", std::string("a")}}});
+                },
+                [&] {
+                    if (alive(2)) Send(peers[2], wire::JoinRandomRoom{});
+                },
+                [&] {
+                    if (alive(1)) Send(peers[1], wire::SetProperties{{{"userData2", std::string("b")}}});
+                },
+                [&] {
+                    if (alive(2)) Send(peers[2], wire::Call{0, "CheckReady", wire::Target::Others, 1, false});
+                },
+                [&] {
+                    if (alive(1))
+                        Send(peers[1], wire::Call{0, "SelectFirstHand", wire::Target::Master, 0, false});
+                },
+                [&] {
+                    if (alive(0)) Send(peers[0], wire::SetOpen{false});
+                },
+                [&] {
+                    if (alive(2)) Send(peers[2], wire::LeaveRoom{});
+                },
             };
             for (int step = 0; step < static_cast<int>(steps.size()); ++step) {
                 steps[step]();
@@ -474,7 +500,8 @@ TEST_F(LobbyTest, AVanishingPlayerAtAnyStepLeavesRoomsConsistent) {
             for (int i = 0; i < 3; ++i) {
                 if (!alive(i) || peers[i]->actor == 0) continue;
                 ASSERT_TRUE(room) << "player " << i << " thinks it is in a room that is gone";
-                EXPECT_EQ(peers[i]->players, seated) << "vanish " << who << " at " << vanishAt << ", player " << i;
+                EXPECT_EQ(peers[i]->players, seated)
+                    << "vanish " << who << " at " << vanishAt << ", player " << i;
                 EXPECT_EQ(peers[i]->master, room->master) << "vanish " << who << " at " << vanishAt;
                 EXPECT_EQ(peers[i]->properties, room->properties);
             }

@@ -37,7 +37,7 @@ server::ServerSettings TestSettings() {
 }
 
 class ServerTest : public ::testing::Test {
-protected:
+  protected:
     void Start(server::ServerSettings s = TestSettings()) {
         service = std::make_unique<server::Server>(s);
         service->Start();
@@ -201,7 +201,8 @@ TEST_F(ServerTest, FramesSentWithTheUpgradeRequestAreRead) {
 
 TEST_F(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
     auto pair = MakePair("1");
-    pair.b->SendText(R"({"op":"call","sender":1,"object":0,"method":"ShowResult","target":"others","arg":1})");
+    pair.b->SendText(
+        R"({"op":"call","sender":1,"object":0,"method":"ShowResult","target":"others","arg":1})");
     auto call = pair.a->Expect<wire::CallNotice>();
     EXPECT_EQ(call.sender, 2);
     pair.b->SendText(R"({"op":"setProperties","sender":1,"properties":{"MINETimer":5}})");
@@ -216,7 +217,8 @@ TEST_F(ServerTest, PingsAnswerWithTheServerClock) {
     std::this_thread::sleep_for(20ms);
     s.Send(wire::Ping{124});
     auto second = s.Expect<wire::Pong>();
-    EXPECT_GE(static_cast<int32_t>(static_cast<uint32_t>(second.serverTime) - static_cast<uint32_t>(first.serverTime)),
+    EXPECT_GE(static_cast<int32_t>(static_cast<uint32_t>(second.serverTime) -
+                                   static_cast<uint32_t>(first.serverTime)),
               20);
 }
 
@@ -249,11 +251,14 @@ TEST_F(ServerTest, EachBadInputGetsItsCloseCodeAndOtherRoomsGoOn) {
          wire::CloseCode::ProtocolError},
         {"a binary frame", false, "", BadInput::Kind::Binary, wire::CloseCode::UnsupportedData},
         {"a frame over the limit", false, "", BadInput::Kind::Oversized, wire::CloseCode::MessageTooBig},
-        {"a property write from outside a room", false, R"({"op":"setProperties","properties":{"MINETimer":1}})",
-         BadInput::Kind::Text, wire::CloseCode::PolicyViolation},
-        {"a call from outside a room", false, R"({"op":"call","method":"MovePiece","target":"all","arg":[1,2]})",
-         BadInput::Kind::Text, wire::CloseCode::PolicyViolation},
-        {"a key over the limit", true, "{\"op\":\"setProperties\",\"properties\":{\"" + std::string(65, 'k') + "\":1}}",
+        {"a property write from outside a room", false,
+         R"({"op":"setProperties","properties":{"MINETimer":1}})", BadInput::Kind::Text,
+         wire::CloseCode::PolicyViolation},
+        {"a call from outside a room", false,
+         R"({"op":"call","method":"MovePiece","target":"all","arg":[1,2]})", BadInput::Kind::Text,
+         wire::CloseCode::PolicyViolation},
+        {"a key over the limit", true,
+         "{\"op\":\"setProperties\",\"properties\":{\"" + std::string(65, 'k') + "\":1}}",
          BadInput::Kind::Text, wire::CloseCode::PolicyViolation},
     };
     int probe = 0;
@@ -266,8 +271,12 @@ TEST_F(ServerTest, EachBadInputGetsItsCloseCodeAndOtherRoomsGoOn) {
             bad.Expect<wire::Joined>();
         }
         switch (c.kind) {
-            case BadInput::Kind::Text: bad.SendText(c.text); break;
-            case BadInput::Kind::Binary: bad.SendBinary("\x01\x02"); break;
+            case BadInput::Kind::Text:
+                bad.SendText(c.text);
+                break;
+            case BadInput::Kind::Binary:
+                bad.SendBinary("\x01\x02");
+                break;
             case BadInput::Kind::Oversized:
                 bad.SendText(std::string(TestSettings().maxFrameBytes + 1, ' '));
                 break;
@@ -342,7 +351,8 @@ TEST_F(ServerTest, FramesThatBreakTheWebSocketRulesCloseWithTheirCode) {
         std::string bytes;
         uint16_t code;
     } cases[] = {
-        {"an unmasked frame", ClientFrame(1, true, R"({"op":"leave"})", false), wire::CloseCode::ProtocolError},
+        {"an unmasked frame", ClientFrame(1, true, R"({"op":"leave"})", false),
+         wire::CloseCode::ProtocolError},
         {"a reserved opcode", ClientFrame(3, true, "x"), wire::CloseCode::ProtocolError},
         {"fragments over the size limit", ClientFrame(1, false, half) + ClientFrame(0, true, half),
          wire::CloseCode::MessageTooBig},
@@ -461,7 +471,8 @@ TEST_F(ServerTest, JoinFailuresCountAgainstTheAddressTheProxyReports) {
             EXPECT_EQ(first.Expect<wire::Failed>().code, wire::ErrorCode::RoomDoesNotExist);
         }
         // Another connection from the same address (for IPv6: the same /64) shares the count.
-        const std::string sibling = std::string(address).find(':') != std::string::npos ? "2001:db8:1:2:bbbb::9" : address;
+        const std::string sibling =
+            std::string(address).find(':') != std::string::npos ? "2001:db8:1:2:bbbb::9" : address;
         TestSocket second(port, 0, sibling);
         second.Hello();
         second.Send(wire::JoinRoom{"2"});
@@ -603,7 +614,8 @@ TEST_F(ServerTest, ConnectionsOverTheLimitAreToldToTryAgainLater) {
 TEST_F(ServerTest, ASilentClientIsDroppedAfterTheIdleTimeout) {
     service->Stop();
     auto s = TestSettings();
-    // Long enough that `a`, which reads only from time to time while the pair is made, is never taken for idle.
+    // Long enough that `a`, which reads only from time to time while the pair is made, is never taken for
+    // idle.
     s.idleTimeout = 1s;
     Start(s);
     auto pair = MakePair("idle");

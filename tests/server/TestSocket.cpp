@@ -24,7 +24,8 @@ struct TestSocket::Impl {
     int pongs = 0;
 };
 
-TestSocket::TestSocket(uint16_t port, int receiveBuffer, const std::string& realIp) : impl(std::make_unique<Impl>()) {
+TestSocket::TestSocket(uint16_t port, int receiveBuffer, const std::string& realIp)
+    : impl(std::make_unique<Impl>()) {
     tcp::socket& socket = impl->ws.next_layer();
     socket.open(tcp::v4());
     if (receiveBuffer > 0) {
@@ -60,7 +61,9 @@ void TestSocket::SendRaw(const std::string& bytes) {
     asio::write(impl->ws.next_layer(), asio::buffer(bytes), ec);
 }
 
-int TestSocket::Pongs() const { return impl->pongs; }
+int TestSocket::Pongs() const {
+    return impl->pongs;
+}
 
 void TestSocket::SendBinary(const std::string& data) {
     boost::system::error_code ec;
@@ -115,7 +118,8 @@ wire::ServerMessage TestSocket::Read(std::chrono::milliseconds timeout) {
 CloseInfo TestSocket::WaitForClose(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!closeInfo.closed) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             ADD_FAILURE() << "the server did not close the connection";
             break;

@@ -16,13 +16,13 @@ namespace testing_support {
 using namespace std::chrono_literals;
 
 struct CloseInfo {
-    bool closed = false;   // the connection ended
-    uint16_t code = 0;     // the close code, 0 when the TCP connection just broke
+    bool closed = false;  // the connection ended
+    uint16_t code = 0;    // the close code, 0 when the TCP connection just broke
     std::string reason;
 };
 
 class TestSocket {
-public:
+  public:
     // Connects and opens the WebSocket; `receiveBuffer` > 0 shrinks the socket's receive buffer first;
     // `realIp` (when not empty) goes into the upgrade request as X-Real-IP, as a proxy would send it.
     explicit TestSocket(uint16_t port, int receiveBuffer = 0, const std::string& realIp = "");
@@ -36,8 +36,8 @@ public:
     int Pongs() const;
     void Send(const wire::Request& request) { SendText(wire::Encode(request)); }
 
-    // The deadline of a read that is expected to succeed: long, because a loaded machine (a parallel test run,
-    // a sanitizer build) may hold any thread up for seconds; a passing test never waits for it.
+    // The deadline of a read that is expected to succeed: long, because a loaded machine (a parallel test
+    // run, a sanitizer build) may hold any thread up for seconds; a passing test never waits for it.
     static constexpr std::chrono::milliseconds Patience = 60s;
 
     // The next text message, or nothing when the connection closed (see Closed()) or time ran out.
@@ -54,7 +54,7 @@ public:
     // hello, then the welcome.
     void Hello(const std::string& version = "Test-1");
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl;
     CloseInfo closeInfo;

@@ -228,22 +228,20 @@ TEST_P(DialogContentTest, PagesCarryTheirContentInTheDeviceLanguage) {
     EXPECT_EQ(pages->CurrentPage(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DialogContentTest,
-                         ::testing::Values(LanguageCase{"ja",
-                                                        "利用規約",
-                                                        "プライバシーポリシー",
-                                                        "ライセンス",
-                                                        {"Moonfoldとは", "駒について", "手駒について",
-                                                         "時間について", "千日手について"}},
-                                           LanguageCase{"en",
-                                                        "Terms of Service",
-                                                        "Privacy Policy",
-                                                        "Licenses",
-                                                        {"About", "About Pieces", "Pieces in Hand", "Time",
-                                                         "Repetition"}}),
-                         [](const ::testing::TestParamInfo<LanguageCase>& param) {
-                             return std::string(param.param.language);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DialogContentTest,
+    ::testing::Values(LanguageCase{"ja",
+                                   "利用規約",
+                                   "プライバシーポリシー",
+                                   "ライセンス",
+                                   {"Moonfoldとは", "駒について", "手駒について", "時間について",
+                                    "千日手について"}},
+                      LanguageCase{"en",
+                                   "Terms of Service",
+                                   "Privacy Policy",
+                                   "Licenses",
+                                   {"About", "About Pieces", "Pieces in Hand", "Time", "Repetition"}}),
+    [](const ::testing::TestParamInfo<LanguageCase>& param) { return std::string(param.param.language); });
 
 TEST(DialogPiecesTest, ThePieceHelpShowsEveryPieceWithItsPictureAndText) {
     AppHarness app({.language = "en"});

@@ -32,10 +32,10 @@ TEST_F(LocalizeDataTest, JapaneseOnlyForJapaneseLocales) {
         const char* expected;
     };
     const Case cases[] = {
-        {"ja", "ランダムマッチ"},    {"ja-JP", "ランダムマッチ"}, {"ja_JP.UTF-8", "ランダムマッチ"},
-        {"JA", "ランダムマッチ"},    {"en", "Random Match"},     {"en-US", "Random Match"},
-        {"fr", "Random Match"},      {"fr_FR", "Random Match"},  {"", "Random Match"},
-        {"jv", "Random Match"},      {"jam", "Random Match"},
+        {"ja", "ランダムマッチ"}, {"ja-JP", "ランダムマッチ"}, {"ja_JP.UTF-8", "ランダムマッチ"},
+        {"JA", "ランダムマッチ"}, {"en", "Random Match"},      {"en-US", "Random Match"},
+        {"fr", "Random Match"},   {"fr_FR", "Random Match"},   {"", "Random Match"},
+        {"jv", "Random Match"},   {"jam", "Random Match"},
     };
     for (const Case& c : cases) {
         SetLanguage(c.language);
@@ -73,7 +73,8 @@ TEST_F(LocalizeDataTest, RoomNumberPrefixKeepsItsSeparator) {
 
 TEST_F(LocalizeDataTest, HelpTextsKeepLineBreaksAndBoldMarkup) {
     SetLanguage("ja");
-    EXPECT_EQ(data.GetText(LocalizeKey::HelpKnight), "<b>動き</b>：上下左右に１マス移動することができる\n<b>能力</b>：特になし");
+    EXPECT_EQ(data.GetText(LocalizeKey::HelpKnight),
+              "<b>動き</b>：上下左右に１マス移動することができる\n<b>能力</b>：特になし");
     SetLanguage("en");
     EXPECT_EQ(data.GetText(LocalizeKey::HelpHunter),
               "<b>Movement</b>: one square diagonally\n<b>Ability</b>: none");
@@ -85,7 +86,7 @@ TEST_F(LocalizeDataTest, BandNamesReadInEnglishAndStayAsStoredInJapanese) {
         const char* english;
     };
     const Case cases[] = {{"10級", "10 kyu"}, {"1級", "1 kyu"},   {"初段", "1 dan"}, {"2段", "2 dan"},
-                          {"10段", "10 dan"}, {"名人", "Meijin"}, {"?", "?"},      {"", ""}};
+                          {"10段", "10 dan"}, {"名人", "Meijin"}, {"?", "?"},        {"", ""}};
     for (const Case& c : cases) {
         SetLanguage("en");
         EXPECT_EQ(data.BandName(c.stored), c.english) << c.stored;
@@ -116,12 +117,13 @@ TEST_F(LocalizeDataTest, EnglishTextsAreWrittenOutAndJapaneseStaysAsIt) {
 
 TEST_F(LocalizeDataTest, EnglishHelpHasNoRunTogetherWordsOrUnfinishedLines) {
     SetLanguage("en");
-    for (int key = static_cast<int>(LocalizeKey::HelpAbout); key <= static_cast<int>(LocalizeKey::HelpAboutRepetition);
-         ++key) {
+    for (int key = static_cast<int>(LocalizeKey::HelpAbout);
+         key <= static_cast<int>(LocalizeKey::HelpAboutRepetition); ++key) {
         const std::string text = data.GetText(static_cast<LocalizeKey>(key));
         for (std::size_t i = 1; i + 1 < text.size(); ++i) {
             // A full stop or colon followed straight by a letter: a space went missing.
-            const bool joined = (text[i] == '.' || text[i] == ':') && std::isalpha(static_cast<unsigned char>(text[i + 1]));
+            const bool joined =
+                (text[i] == '.' || text[i] == ':') && std::isalpha(static_cast<unsigned char>(text[i + 1]));
             EXPECT_FALSE(joined) << key << ": " << text;
             // A lower-case letter followed by a capital in one word ("theRepetition").
             EXPECT_FALSE(std::islower(static_cast<unsigned char>(text[i - 1])) &&

@@ -150,12 +150,13 @@ TEST(ScreenManagerTest, BannerFlagsTakeEffectWhenTheMarginsAreAppliedAgain) {
 TEST(LocalizeTextTest, ReplacesItsLabelOnceWhenItStartsUnlessTheKeyHasNoText) {
     for (const char* language : {"ja", "en"}) {
         AppHarness app({.language = language, .moreScreens = [](platform::Node& frame) {
-            platform::Node& labels = frame.AddChild("Labels");
-            labels.AddChild("Known").AddComponent<platform::Text>("built");
-            labels.Find("Known")->AddComponent<LocalizeText>(Const::LocalizeKey::HelpTime);
-            labels.AddChild("Unknown").AddComponent<platform::Text>("built");
-            labels.Find("Unknown")->AddComponent<LocalizeText>(static_cast<Const::LocalizeKey>(999));
-        }});
+                            platform::Node& labels = frame.AddChild("Labels");
+                            labels.AddChild("Known").AddComponent<platform::Text>("built");
+                            labels.Find("Known")->AddComponent<LocalizeText>(Const::LocalizeKey::HelpTime);
+                            labels.AddChild("Unknown").AddComponent<platform::Text>("built");
+                            labels.Find("Unknown")->AddComponent<LocalizeText>(
+                                static_cast<Const::LocalizeKey>(999));
+                        }});
         const bool japanese = std::string(language) == "ja";
         EXPECT_EQ(app->Label("Screens/Frame/Labels/Known"), japanese ? "時間について" : "Time");
         EXPECT_EQ(app->Label("Screens/Frame/Labels/Unknown"), "built");

@@ -24,7 +24,9 @@ Players PlayersOf(AppHarness& app) {
     return {audio.Music(), audio.Effects()};
 }
 
-int StoredLevel() { return Prefs::Shared().GetInt(Const::SaveKeys::AudioVolume(), -100); }
+int StoredLevel() {
+    return Prefs::Shared().GetInt(Const::SaveKeys::AudioVolume(), -100);
+}
 
 TEST(SoundTest, AFreshInstallPlaysAtFullVolumeAndStoresIt) {
     AppHarness app;
@@ -129,10 +131,14 @@ TEST(SoundTest, EveryEffectWithAClipPlaysItsOwn) {
     const struct {
         Const::SE se;
         const char* clip;
-    } cases[] = {{Const::SE::Start, "SE/Start"},           {Const::SE::Finish, "SE/Finish"},
-                 {Const::SE::PieceAttack, "SE/PieceAttack"}, {Const::SE::PieceMove, "SE/PieceMove"},
-                 {Const::SE::WolfFound, "SE/WolfFound"},     {Const::SE::Fanfare, "SE/Fanfare"},
-                 {Const::SE::TurnTick, "SE/TurnTick"},       {Const::SE::Searching, "SE/Searching"},
+    } cases[] = {{Const::SE::Start, "SE/Start"},
+                 {Const::SE::Finish, "SE/Finish"},
+                 {Const::SE::PieceAttack, "SE/PieceAttack"},
+                 {Const::SE::PieceMove, "SE/PieceMove"},
+                 {Const::SE::WolfFound, "SE/WolfFound"},
+                 {Const::SE::Fanfare, "SE/Fanfare"},
+                 {Const::SE::TurnTick, "SE/TurnTick"},
+                 {Const::SE::Searching, "SE/Searching"},
                  {Const::SE::TimerTick, "SE/TimerTick"}};
     for (const auto& c : cases) {
         AudioManager::PlayOneShot(c.se);

@@ -64,8 +64,8 @@ Cert NewCertificate(EVP_PKEY* key, const std::string& commonName, long serial) {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     return cert;
 }
 
@@ -117,8 +117,7 @@ IssuedCertificate TestAuthority::Issue(const std::vector<std::string>& altNames)
     AddExtension(cert.get(), impl->cert.get(), NID_authority_key_identifier, "keyid:always");
     if (!names.empty()) AddExtension(cert.get(), impl->cert.get(), NID_subject_alt_name, names);
     Check(X509_sign(cert.get(), impl->key.get(), EVP_sha256()) > 0, "X509_sign");
-    return {ToPem([&](BIO* bio) { return PEM_write_bio_X509(bio, cert.get()); }),
-            ToPem([&](BIO* bio) {
+    return {ToPem([&](BIO* bio) { return PEM_write_bio_X509(bio, cert.get()); }), ToPem([&](BIO* bio) {
                 return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
             })};
 }
@@ -145,23 +144,27 @@ namespace {
 
 // One client: TLS towards it, plain TCP towards the service, bytes passed on both ways until either ends.
 class Pipe : public std::enable_shared_from_this<Pipe> {
-public:
-    Pipe(tcp::socket socket, asio::ssl::context& tls, tcp::endpoint backendEndpoint, std::atomic<int>& failures)
-        : client(std::move(socket), tls), backend(client.get_executor()), endpoint(backendEndpoint),
+  public:
+    Pipe(tcp::socket socket, asio::ssl::context& tls, tcp::endpoint backendEndpoint,
+         std::atomic<int>& failures)
+        : client(std::move(socket), tls),
+          backend(client.get_executor()),
+          endpoint(backendEndpoint),
           failedHandshakes(failures) {}
 
     void Start() {
-        client.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](boost::system::error_code ec) {
-            if (ec) {
-                ++self->failedHandshakes;
-                return self->Shutdown();
-            }
-            self->backend.async_connect(self->endpoint, [self](boost::system::error_code connectEc) {
-                if (connectEc) return self->Shutdown();
-                self->PumpFromClient();
-                self->PumpFromBackend();
+        client.async_handshake(
+            asio::ssl::stream_base::server, [self = shared_from_this()](boost::system::error_code ec) {
+                if (ec) {
+                    ++self->failedHandshakes;
+                    return self->Shutdown();
+                }
+                self->backend.async_connect(self->endpoint, [self](boost::system::error_code connectEc) {
+                    if (connectEc) return self->Shutdown();
+                    self->PumpFromClient();
+                    self->PumpFromBackend();
+                });
             });
-        });
     }
 
     void Shutdown() {
@@ -170,29 +173,29 @@ public:
         backend.close(ignored);
     }
 
-private:
+  private:
     void PumpFromClient() {
-        client.async_read_some(asio::buffer(fromClient), [self = shared_from_this()](boost::system::error_code ec,
-                                                                                    std::size_t size) {
-            if (ec) return self->Shutdown();
-            asio::async_write(self->backend, asio::buffer(self->fromClient, size),
-                              [self](boost::system::error_code writeEc, std::size_t) {
-                                  if (writeEc) return self->Shutdown();
-                                  self->PumpFromClient();
-                              });
-        });
+        client.async_read_some(asio::buffer(fromClient),
+                               [self = shared_from_this()](boost::system::error_code ec, std::size_t size) {
+                                   if (ec) return self->Shutdown();
+                                   asio::async_write(self->backend, asio::buffer(self->fromClient, size),
+                                                     [self](boost::system::error_code writeEc, std::size_t) {
+                                                         if (writeEc) return self->Shutdown();
+                                                         self->PumpFromClient();
+                                                     });
+                               });
     }
 
     void PumpFromBackend() {
-        backend.async_read_some(asio::buffer(fromBackend), [self = shared_from_this()](boost::system::error_code ec,
-                                                                                      std::size_t size) {
-            if (ec) return self->Shutdown();
-            asio::async_write(self->client, asio::buffer(self->fromBackend, size),
-                              [self](boost::system::error_code writeEc, std::size_t) {
-                                  if (writeEc) return self->Shutdown();
-                                  self->PumpFromBackend();
-                              });
-        });
+        backend.async_read_some(asio::buffer(fromBackend),
+                                [self = shared_from_this()](boost::system::error_code ec, std::size_t size) {
+                                    if (ec) return self->Shutdown();
+                                    asio::async_write(self->client, asio::buffer(self->fromBackend, size),
+                                                      [self](boost::system::error_code writeEc, std::size_t) {
+                                                          if (writeEc) return self->Shutdown();
+                                                          self->PumpFromBackend();
+                                                      });
+                                });
     }
 
     asio::ssl::stream<tcp::socket> client;
@@ -226,7 +229,8 @@ struct TlsProxy::Impl {
     }
 };
 
-TlsProxy::TlsProxy(uint16_t backendPort, const IssuedCertificate& certificate) : impl(std::make_unique<Impl>()) {
+TlsProxy::TlsProxy(uint16_t backendPort, const IssuedCertificate& certificate)
+    : impl(std::make_unique<Impl>()) {
     impl->tls.use_certificate_chain(asio::buffer(certificate.certificatePem));
     impl->tls.use_private_key(asio::buffer(certificate.keyPem), asio::ssl::context::pem);
     impl->backend = tcp::endpoint(asio::ip::make_address("127.0.0.1"), backendPort);
@@ -250,8 +254,12 @@ TlsProxy::~TlsProxy() {
     impl->thread.join();  // run() returns once the last operation has ended
 }
 
-uint16_t TlsProxy::Port() const { return impl->port; }
+uint16_t TlsProxy::Port() const {
+    return impl->port;
+}
 
-int TlsProxy::FailedHandshakes() const { return impl->failedHandshakes.load(); }
+int TlsProxy::FailedHandshakes() const {
+    return impl->failedHandshakes.load();
+}
 
 }  // namespace testing_support

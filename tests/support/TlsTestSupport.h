@@ -18,7 +18,7 @@ struct IssuedCertificate {
 };
 
 class TestAuthority {
-public:
+  public:
     explicit TestAuthority(const std::string& name = "Moonfold Test CA");
     ~TestAuthority();
     TestAuthority(const TestAuthority&) = delete;
@@ -28,26 +28,26 @@ public:
     // A server certificate for these subject alternative names ("DNS:localhost", "IP:127.0.0.1").
     IssuedCertificate Issue(const std::vector<std::string>& altNames) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
 
 // A file in the temporary folder holding `text`; removed with the object.
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string& text);
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     const std::filesystem::path& Path() const { return path; }
 
-private:
+  private:
     std::filesystem::path path;
 };
 
 class TlsProxy {
-public:
+  public:
     // Listens on 127.0.0.1 (an ephemeral port) with `certificate`, and connects each client to
     // 127.0.0.1:backendPort.
     TlsProxy(uint16_t backendPort, const IssuedCertificate& certificate);
@@ -62,7 +62,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl;
 };
 

@@ -135,11 +135,12 @@ int main(int argc, char** argv) {
     std::string environment(Const::EnvironmentName(Const::BuildEnvironment()));
     auto* samplesCommand =
         app.add_subcommand("add-sample-games", "Add games of the computer players to the saved history");
-    samplesCommand->add_option("N", sampleCount, "Number of games to add")->required()->check(CLI::Range(1, 1000));
+    samplesCommand->add_option("N", sampleCount, "Number of games to add")
+        ->required()
+        ->check(CLI::Range(1, 1000));
     samplesCommand->add_option("--seed", sampleSeed, "Seed of the first game; game i uses seed + i")
         ->capture_default_str();
-    samplesCommand
-        ->add_option("--environment", environment, "Environment whose saved keys get the games")
+    samplesCommand->add_option("--environment", environment, "Environment whose saved keys get the games")
         ->check(CLI::IsMember({"Develop", "Staging", "Production"}))
         ->capture_default_str();
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;

@@ -12,7 +12,7 @@ using Side = Cell::PIECE_TYPE;
 
 constexpr float mainTime = 120.0f;
 constexpr std::array<const char*, 8> opponentNames = {"つきみ", "Luna", "はやて", "Orion",
-                                                      "こはる", "Mika", "そら",  "Fenrir"};
+                                                      "こはる", "Mika", "そら",   "Fenrir"};
 
 PlayerStats Opponent(Random& random) {
     PlayerStats stats;
@@ -27,7 +27,7 @@ PlayerStats Opponent(Random& random) {
 // Seconds a move takes, in quarter seconds so that the stored clock values stay short decimals: mostly
 // quick, now and then slow; within the count-down always in time.
 float ThinkingTime(Random& random, bool inCountDown) {
-    const int32_t quarters = inCountDown ? random.Range(2, 36)
+    const int32_t quarters = inCountDown            ? random.Range(2, 36)
                              : random.Below(8) == 0 ? random.Range(24, 60)
                                                     : random.Range(2, 24);
     return static_cast<float>(quarters) / 4.0f;
@@ -64,10 +64,17 @@ GameLog Play(uint64_t seed) {
     // A game stopped by the move cap is lost on time by the side that would have moved next.
     Side winner = Side::NONE;
     switch (game.outcome) {
-        case SelfPlay::Outcome::KingTakenByMine: winner = Side::MINE; break;
-        case SelfPlay::Outcome::KingTakenByOpponent: winner = Side::OPPONENT; break;
-        case SelfPlay::Outcome::Repetition: break;  // a loss for both players
-        case SelfPlay::Outcome::MoveCap: winner = log.logs.back().currentType; break;
+        case SelfPlay::Outcome::KingTakenByMine:
+            winner = Side::MINE;
+            break;
+        case SelfPlay::Outcome::KingTakenByOpponent:
+            winner = Side::OPPONENT;
+            break;
+        case SelfPlay::Outcome::Repetition:
+            break;  // a loss for both players
+        case SelfPlay::Outcome::MoveCap:
+            winner = log.logs.back().currentType;
+            break;
     }
     log.SetWin(winner == mySide);
     return log;

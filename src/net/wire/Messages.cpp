@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 // Reads the fields of one message object; the first problem found is kept and reported.
 class Fields {
-public:
+  public:
     explicit Fields(const Json& message) : object(message) {}
 
     bool Ok() const { return error.empty(); }
@@ -30,7 +30,8 @@ public:
     std::string String(const char* key) {
         const Json* value = Find(key);
         if (!value) return Fail(std::string("missing field \"") + key + "\""), std::string();
-        if (!value->is_string()) return Fail(std::string("field \"") + key + "\" must be a string"), std::string();
+        if (!value->is_string())
+            return Fail(std::string("field \"") + key + "\" must be a string"), std::string();
         return value->get<std::string>();
     }
 
@@ -40,7 +41,8 @@ public:
             if (fallback) return *fallback;
             return Fail(std::string("missing field \"") + key + "\""), false;
         }
-        if (!value->is_boolean()) return Fail(std::string("field \"") + key + "\" must be true or false"), false;
+        if (!value->is_boolean())
+            return Fail(std::string("field \"") + key + "\" must be true or false"), false;
         return value->get<bool>();
     }
 
@@ -73,7 +75,8 @@ public:
         list.reserve(value->size());
         for (const Json& item : *value) {
             std::optional<int32_t> number = AsInt32(item);
-            if (!number) return Fail(std::string("field \"") + key + "\" must be a list of 32-bit integers"), list;
+            if (!number)
+                return Fail(std::string("field \"") + key + "\" must be a list of 32-bit integers"), list;
             list.push_back(*number);
         }
         return list;
@@ -85,14 +88,17 @@ public:
         if (value->is_boolean()) return value->get<bool>();
         if (value->is_array()) return Int32List(key);
         std::optional<int32_t> number = AsInt32(*value);
-        if (!number) return Fail(std::string("field \"") + key + "\" must be a bool, an int or a list of ints"), Argument{};
+        if (!number)
+            return Fail(std::string("field \"") + key + "\" must be a bool, an int or a list of ints"),
+                   Argument{};
         return *number;
     }
 
     PropertyTable Properties(const char* key) {
         PropertyTable table;
         const Json* value = Find(key);
-        if (!value || !value->is_object()) return Fail(std::string("field \"") + key + "\" must be an object"), table;
+        if (!value || !value->is_object())
+            return Fail(std::string("field \"") + key + "\" must be an object"), table;
         for (auto it = value->begin(); it != value->end(); ++it) {
             if (it->is_string()) {
                 table.emplace(it.key(), it->get<std::string>());
@@ -123,7 +129,8 @@ public:
         }
         if (value.is_number_integer()) {
             int64_t number = value.get<int64_t>();
-            if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
+            if (number < std::numeric_limits<int32_t>::min() ||
+                number > std::numeric_limits<int32_t>::max()) {
                 return std::nullopt;
             }
             return static_cast<int32_t>(number);
@@ -131,16 +138,19 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     const Json& object;
     std::string error;
 };
 
 std::string_view FailedOp(Failed::Operation operation) {
     switch (operation) {
-        case Failed::Operation::Create: return "createFailed";
-        case Failed::Operation::Join: return "joinFailed";
-        case Failed::Operation::JoinRandom: return "joinRandomFailed";
+        case Failed::Operation::Create:
+            return "createFailed";
+        case Failed::Operation::Join:
+            return "joinFailed";
+        case Failed::Operation::JoinRandom:
+            return "joinRandomFailed";
     }
     return "joinFailed";
 }
@@ -200,15 +210,27 @@ struct RawFields {
 
     RawValue* Slot(std::string_view key) {
         switch (key.size()) {
-            case 1: return key == "t" ? &t : nullptr;
-            case 2: return key == "op" ? &op : nullptr;
-            case 3: return key == "arg" ? &arg : nullptr;
-            case 4: return key == "name" ? &name : key == "open" ? &open : nullptr;
-            case 5: return key == "local" ? &local : nullptr;
-            case 6: return key == "method" ? &method : key == "target" ? &target : key == "object" ? &object : nullptr;
-            case 7: return key == "version" ? &version : key == "visible" ? &visible : nullptr;
-            case 10: return key == "maxPlayers" ? &maxPlayers : key == "properties" ? &properties : nullptr;
-            default: return nullptr;
+            case 1:
+                return key == "t" ? &t : nullptr;
+            case 2:
+                return key == "op" ? &op : nullptr;
+            case 3:
+                return key == "arg" ? &arg : nullptr;
+            case 4:
+                return key == "name" ? &name : key == "open" ? &open : nullptr;
+            case 5:
+                return key == "local" ? &local : nullptr;
+            case 6:
+                return key == "method"   ? &method
+                       : key == "target" ? &target
+                       : key == "object" ? &object
+                                         : nullptr;
+            case 7:
+                return key == "version" ? &version : key == "visible" ? &visible : nullptr;
+            case 10:
+                return key == "maxPlayers" ? &maxPlayers : key == "properties" ? &properties : nullptr;
+            default:
+                return nullptr;
         }
     }
 
@@ -219,8 +241,10 @@ struct RawFields {
     }
 
     std::string String(const RawValue& v, const char* key) {
-        if (v.kind == RawValue::Kind::Missing) return Fail(std::string("missing field \"") + key + "\""), std::string();
-        if (v.kind != RawValue::Kind::String) return Fail(std::string("field \"") + key + "\" must be a string"), std::string();
+        if (v.kind == RawValue::Kind::Missing)
+            return Fail(std::string("missing field \"") + key + "\""), std::string();
+        if (v.kind != RawValue::Kind::String)
+            return Fail(std::string("field \"") + key + "\" must be a string"), std::string();
         return v.text;
     }
 
@@ -229,7 +253,8 @@ struct RawFields {
             if (fallback) return *fallback;
             return Fail(std::string("missing field \"") + key + "\""), false;
         }
-        if (v.kind != RawValue::Kind::Bool) return Fail(std::string("field \"") + key + "\" must be true or false"), false;
+        if (v.kind != RawValue::Kind::Bool)
+            return Fail(std::string("field \"") + key + "\" must be true or false"), false;
         return v.boolean;
     }
 
@@ -250,7 +275,8 @@ struct RawFields {
 
     uint32_t UInt32(const RawValue& v, const char* key) {
         if (v.kind == RawValue::Kind::Missing) return Fail(std::string("missing field \"") + key + "\""), 0;
-        if (v.kind != RawValue::Kind::Integer || v.integer < 0 || v.integer > std::numeric_limits<uint32_t>::max()) {
+        if (v.kind != RawValue::Kind::Integer || v.integer < 0 ||
+            v.integer > std::numeric_limits<uint32_t>::max()) {
             return Fail(std::string("field \"") + key + "\" must be an unsigned 32-bit integer"), 0;
         }
         return static_cast<uint32_t>(v.integer);
@@ -258,8 +284,10 @@ struct RawFields {
 
     Argument Arg(const RawValue& v, const char* key) {
         switch (v.kind) {
-            case RawValue::Kind::Missing: return Fail(std::string("missing field \"") + key + "\""), Argument{};
-            case RawValue::Kind::Bool: return v.boolean;
+            case RawValue::Kind::Missing:
+                return Fail(std::string("missing field \"") + key + "\""), Argument{};
+            case RawValue::Kind::Bool:
+                return v.boolean;
             case RawValue::Kind::Integer:
                 if (FitsInt32(v.integer)) return static_cast<int32_t>(v.integer);
                 break;
@@ -267,14 +295,18 @@ struct RawFields {
                 if (v.onlyIntegers && std::all_of(v.numbers.begin(), v.numbers.end(), FitsInt32)) {
                     return std::vector<int32_t>(v.numbers.begin(), v.numbers.end());
                 }
-                return Fail(std::string("field \"") + key + "\" must be a list of 32-bit integers"), Argument{};
-            default: break;
+                return Fail(std::string("field \"") + key + "\" must be a list of 32-bit integers"),
+                       Argument{};
+            default:
+                break;
         }
-        return Fail(std::string("field \"") + key + "\" must be a bool, an int or a list of ints"), Argument{};
+        return Fail(std::string("field \"") + key + "\" must be a bool, an int or a list of ints"),
+               Argument{};
     }
 
     PropertyTable Properties(RawValue& v, const char* key) {
-        if (v.kind != RawValue::Kind::Object) return Fail(std::string("field \"") + key + "\" must be an object"), PropertyTable{};
+        if (v.kind != RawValue::Kind::Object)
+            return Fail(std::string("field \"") + key + "\" must be an object"), PropertyTable{};
         if (!v.tableError.empty()) return Fail(v.tableError), PropertyTable{};
         return std::move(v.table);
     }
@@ -290,14 +322,16 @@ struct RawFields {
 };
 
 class RequestReader : public nlohmann::json_sax<Json> {
-public:
+  public:
     RawFields fields;
 
     bool StartedObject() const { return startedObject; }
     bool SawValue() const { return sawValue; }
     bool IsObject() const { return startedObject && finished; }
 
-    bool null() override { return Scalar(RawValue::Kind::Null, [](RawValue&) {}); }
+    bool null() override {
+        return Scalar(RawValue::Kind::Null, [](RawValue&) {});
+    }
     bool boolean(bool value) override {
         return Scalar(RawValue::Kind::Bool, [&](RawValue& v) { v.boolean = value; });
     }
@@ -310,11 +344,15 @@ public:
         }
         return Scalar(RawValue::Kind::Integer, [&](RawValue& v) { v.integer = static_cast<int64_t>(value); });
     }
-    bool number_float(number_float_t, const string_t&) override { return Scalar(RawValue::Kind::Float, [](RawValue&) {}); }
+    bool number_float(number_float_t, const string_t&) override {
+        return Scalar(RawValue::Kind::Float, [](RawValue&) {});
+    }
     bool string(string_t& value) override {
         return Scalar(RawValue::Kind::String, [&](RawValue& v) { v.text = std::move(value); });
     }
-    bool binary(binary_t&) override { return Scalar(RawValue::Kind::Other, [](RawValue&) {}); }
+    bool binary(binary_t&) override {
+        return Scalar(RawValue::Kind::Other, [](RawValue&) {});
+    }
 
     bool start_object(std::size_t) override {
         sawValue = true;
@@ -359,9 +397,11 @@ public:
         --depth;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
 
-private:
+  private:
     // A scalar value: a top-level field, an element of "arg", or a value in "properties".
     template <class Set>
     bool Scalar(RawValue::Kind kind, Set&& set) {
@@ -425,9 +465,12 @@ private:
 
 std::string_view TargetName(Target target) {
     switch (target) {
-        case Target::All: return "all";
-        case Target::Others: return "others";
-        case Target::Master: return "master";
+        case Target::All:
+            return "all";
+        case Target::Others:
+            return "others";
+        case Target::Master:
+            return "master";
     }
     return "all";
 }
@@ -442,7 +485,7 @@ namespace {
 // to the general parser, which also finds every error.
 
 class CommonShape {
-public:
+  public:
     explicit CommonShape(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
 
     bool Read(RawFields& fields) {
@@ -471,7 +514,7 @@ public:
         }
     }
 
-private:
+  private:
     // Skips white space; false at the end of the text.
     bool Skip() {
         while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
@@ -513,7 +556,8 @@ private:
     }
 
     bool Word(std::string_view word) {
-        if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return false;
+        if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
+            return false;
         p += word.size();
         return true;
     }
@@ -595,7 +639,8 @@ private:
                 if (RawFields::FitsInt32(number)) {
                     v.table.insert_or_assign(std::string(key), static_cast<int32_t>(number));
                 } else if (v.tableError.empty()) {
-                    v.tableError = "property \"" + std::string(key) + "\" must be a string or a 32-bit integer";
+                    v.tableError =
+                        "property \"" + std::string(key) + "\" must be a string or a 32-bit integer";
                 }
             }
             if (!Skip()) return false;
@@ -663,7 +708,8 @@ Parsed<Request> BuildRequest(RawFields& f) {
     if (op == "join") return Finish<Request>(f, JoinRoom{f.String(f.name, "name")});
     if (op == "joinRandom") return Finish<Request>(f, JoinRandomRoom{});
     if (op == "leave") return Finish<Request>(f, LeaveRoom{});
-    if (op == "setProperties") return Finish<Request>(f, SetProperties{f.Properties(f.properties, "properties")});
+    if (op == "setProperties")
+        return Finish<Request>(f, SetProperties{f.Properties(f.properties, "properties")});
     if (op == "setOpen") return Finish<Request>(f, SetOpen{f.Bool(f.open, "open")});
 
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
@@ -776,7 +822,7 @@ namespace {
 
 // Writes JSON text directly: messages are small and the relay path writes one per call.
 class Writer {
-public:
+  public:
     explicit Writer(std::string_view op, size_t expected = 96) {
         out.reserve(expected);
         out.append("{\"op\":\"", 7);
@@ -798,11 +844,21 @@ public:
             out.append(text.substr(run, i - run));
             run = i + 1;
             switch (c) {
-                case '"': out.append("\\\"", 2); break;
-                case '\\': out.append("\\\\", 2); break;
-                case '\n': out.append("\\n", 2); break;
-                case '\r': out.append("\\r", 2); break;
-                case '\t': out.append("\\t", 2); break;
+                case '"':
+                    out.append("\\\"", 2);
+                    break;
+                case '\\':
+                    out.append("\\\\", 2);
+                    break;
+                case '\n':
+                    out.append("\\n", 2);
+                    break;
+                case '\r':
+                    out.append("\\r", 2);
+                    break;
+                case '\t':
+                    out.append("\\t", 2);
+                    break;
                 default: {
                     static constexpr char hex[] = "0123456789abcdef";
                     out.append("\\u00", 4);
@@ -876,7 +932,7 @@ public:
         return std::move(out);
     }
 
-private:
+  private:
     Writer() = default;
     template <class N>
     void Number(N value) {
@@ -900,8 +956,13 @@ std::string Encode(const Request& request) {
             } else if constexpr (std::is_same_v<M, CreateRoom>) {
                 Writer w("create");
                 if (m.name) w.Field("name").Value(*m.name);
-                return w.Field("maxPlayers").Value(m.maxPlayers).Field("visible").Value(m.visible)
-                    .Field("open").Value(m.open).Done();
+                return w.Field("maxPlayers")
+                    .Value(m.maxPlayers)
+                    .Field("visible")
+                    .Value(m.visible)
+                    .Field("open")
+                    .Value(m.open)
+                    .Done();
             } else if constexpr (std::is_same_v<M, JoinRoom>) {
                 return Writer("join").Field("name").Value(m.name).Done();
             } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
@@ -915,8 +976,14 @@ std::string Encode(const Request& request) {
             } else {
                 static_assert(std::is_same_v<M, Call>);
                 Writer w("call");
-                w.Field("object").Value(m.object).Field("method").Value(m.method)
-                    .Field("target").Value(TargetName(m.target)).Field("arg").Value(m.arg);
+                w.Field("object")
+                    .Value(m.object)
+                    .Field("method")
+                    .Value(m.method)
+                    .Field("target")
+                    .Value(TargetName(m.target))
+                    .Field("arg")
+                    .Value(m.arg);
                 if (m.local) w.Field("local").Value(true);
                 return w.Done();
             }
@@ -927,8 +994,15 @@ std::string Encode(const Request& request) {
 std::string EncodeCallNotice(int32_t sender, int32_t object, std::string_view method, const Argument& arg) {
     const auto* list = std::get_if<std::vector<int32_t>>(&arg);
     Writer w("call", 64 + method.size() + (list ? 12 * list->size() : 12));
-    return w.Field("sender").Value(sender).Field("object").Value(object).Field("method").Value(method)
-        .Field("arg").Value(arg).Done();
+    return w.Field("sender")
+        .Value(sender)
+        .Field("object")
+        .Value(object)
+        .Field("method")
+        .Value(method)
+        .Field("arg")
+        .Value(arg)
+        .Done();
 }
 
 std::string Encode(const ServerMessage& message) {
@@ -942,19 +1016,37 @@ std::string Encode(const ServerMessage& message) {
             } else if constexpr (std::is_same_v<M, Joined>) {
                 return Writer("joined").Field("actor").Value(m.actor).Field("room").Value(m.room).Done();
             } else if constexpr (std::is_same_v<M, Failed>) {
-                return Writer(std::string(FailedOp(m.operation)).c_str()).Field("code").Value(m.code)
-                    .Field("message").Value(m.message).Done();
+                return Writer(std::string(FailedOp(m.operation)).c_str())
+                    .Field("code")
+                    .Value(m.code)
+                    .Field("message")
+                    .Value(m.message)
+                    .Done();
             } else if constexpr (std::is_same_v<M, Left>) {
                 return Writer("left").Done();
             } else if constexpr (std::is_same_v<M, PlayerEntered>) {
                 return Writer("playerEntered").Field("actor").Value(m.actor).Done();
             } else if constexpr (std::is_same_v<M, PlayerLeft>) {
-                return Writer("playerLeft").Field("actor").Value(m.actor).Field("master").Value(m.master).Done();
+                return Writer("playerLeft")
+                    .Field("actor")
+                    .Value(m.actor)
+                    .Field("master")
+                    .Value(m.master)
+                    .Done();
             } else if constexpr (std::is_same_v<M, PropertiesChanged>) {
-                return Writer("properties").Field("sender").Value(m.sender).Field("properties").Value(m.properties)
+                return Writer("properties")
+                    .Field("sender")
+                    .Value(m.sender)
+                    .Field("properties")
+                    .Value(m.properties)
                     .Done();
             } else if constexpr (std::is_same_v<M, OpenChanged>) {
-                return Writer("openChanged").Field("sender").Value(m.sender).Field("open").Value(m.open).Done();
+                return Writer("openChanged")
+                    .Field("sender")
+                    .Value(m.sender)
+                    .Field("open")
+                    .Value(m.open)
+                    .Done();
             } else {
                 static_assert(std::is_same_v<M, CallNotice>);
                 return EncodeCallNotice(m.sender, m.object, m.method, m.arg);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Component.h"
 #include "base/Event.h"
+#include "platform/Component.h"
 
 namespace platform {
 
@@ -82,8 +82,8 @@ class ScrollBar : public Component {
     void SetHandleSize(float size);
     Node* Handle() const { return handle_.Get(); }
     void SetHandle(Node* handle);
-    // With nothing to scroll (the whole content visible) the bar's node is set inactive, so that a full-length
-    // handle does not suggest that there is more.
+    // With nothing to scroll (the whole content visible) the bar's node is set inactive, so that a
+    // full-length handle does not suggest that there is more.
     bool HidesWhenAllShown() const { return hidesWhenAllShown_; }
     void SetHidesWhenAllShown(bool hides);
 

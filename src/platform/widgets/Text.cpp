@@ -390,8 +390,8 @@ void Text::Rasterise(Renderer& renderer, float widthUnits) {
     if (inkCentred_) {
         int minX = canvas->w, minY = canvas->h, maxX = -1, maxY = -1;
         for (int y = 0; y < canvas->h; ++y) {
-            const auto* row =
-                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + y * canvas->pitch);
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) +
+                                                              y * canvas->pitch);
             for (int x = 0; x < canvas->w; ++x) {
                 if ((row[x] >> 24) < 32) continue;
                 minX = std::min(minX, x);

@@ -89,7 +89,8 @@ void TextInput::InsertText(std::string_view utf8) {
     composition_.clear();
     // The limit counts characters as a reader does: a mark or a joined emoji after the last one still fits.
     std::string longer = text_ + Filtered(utf8, SIZE_MAX);
-    if (maxLength_ > 0) longer = std::string(Utf8::FirstGraphemes(longer, static_cast<std::size_t>(maxLength_)));
+    if (maxLength_ > 0)
+        longer = std::string(Utf8::FirstGraphemes(longer, static_cast<std::size_t>(maxLength_)));
     const std::string added = longer.substr(std::min(text_.size(), longer.size()));
     if (added.empty()) {
         Refresh();

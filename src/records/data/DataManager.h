@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "base/PlayerStats.h"
 #include "base/AppContext.h"
+#include "base/PlayerStats.h"
 
 // Owns the local player's record for the whole run: loads it at creation and writes it through on
 // every change. One instance, reached through I. The icon pictures and the text table belong to the

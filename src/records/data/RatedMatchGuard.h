@@ -15,8 +15,8 @@ struct RatedMatchGuard {
     static void Complete();
     // True while MatchComplete exists and holds 0. A value that is not an integer counts as complete.
     static bool IsPending();
-    // The opponent of the latest rated match, read as a published record (PlayerStats::FromPublishedJsonText):
-    // the defaults when nothing (readable) is stored.
+    // The opponent of the latest rated match, read as a published record
+    // (PlayerStats::FromPublishedJsonText): the defaults when nothing (readable) is stored.
     static PlayerStats LastOpponent();
 
     // At start-up: when a rated match was left unfinished, counts it as a loss against the stored

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/store/Prefs.h"
 #include "base/Result.h"
+#include "platform/store/Prefs.h"
 
 // Reading one saved text value without ever losing it: a value that cannot be read is moved to its
 // recovery key (the key followed by "-Unreadable") with one log line, and the caller starts from its
