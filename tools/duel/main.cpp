@@ -35,6 +35,10 @@ constexpr int MaxPlies = 2000;
 // (The end animation takes a few seconds of scene time, a few hundred rounds.)
 constexpr int MoveRounds = 20000;
 constexpr int ResultRounds = 6000;
+// The least time between two plies. The room service closes a connection that sends more than 50 messages a
+// second, and a ply costs the master up to five (the move, a bubble, three clock values in the room): taps
+// as fast as frames run would get it closed in the middle of a match, which no player's fingers could do.
+constexpr auto MinPlyInterval = std::chrono::milliseconds(150);
 
 const char* const ReviewDeny = "Modals/ConfirmModal/Panel/DenyButton";
 const char* const ReviewHeader = "レビューのお願い";
@@ -150,6 +154,8 @@ class Duel {
   private:
     // The side to move plays one random legal move by taps; false when it could not (noted in `outcome`).
     bool PlayOnePly(Outcome& outcome) {
+        twophones::Until(&first, &second, [&] { return Clock::now() - lastPly >= MinPlyInterval; });
+        lastPly = Clock::now();
         Phone& mover = twophones::Mover(first, second);
         Phone& waiter = &mover == &first ? second : first;
         const twophones::Taps taps = twophones::RandomMove(mover.Board(), mover.Match().GetMyType(), random);
@@ -189,6 +195,7 @@ class Duel {
 
     // The wall time from each tap that completes a move to the other phone's board showing it.
     std::vector<double>& moveMs;
+    Clock::time_point lastPly;
     Phone first;
     Phone second;
     std::mt19937 random;
