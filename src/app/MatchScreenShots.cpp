@@ -11,6 +11,7 @@
 #include "base/PlayerStats.h"
 #include "ingame/IngameView.h"
 #include "ingame/LocalChannelPair.h"
+#include "ingame/QuietOverlays.h"
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/SaveKeys.h"
@@ -43,23 +44,6 @@ platform::SceneBuilder App() {
         AppScene::Build(scene, options);
     };
 }
-
-// The other phone: its controller, with nothing drawn; its start overlay goes at once.
-struct QuietOverlays : IIngameOverlays {
-    void InitializeStart(const PlayerStats&) override {}
-    void HideStart(std::function<void()> then) override { then(); }
-    void StopStart() override {}
-    void ResetTurnBanner() override {}
-    void StartTurnBanner(bool) override {}
-    void ShowMySerif(int32_t) override {}
-    void ShowOpponentSerif(int32_t) override {}
-    void ShowEndAnimation(const GameLog&, bool, const std::string&, std::function<void()> done) override {
-        done();
-    }
-    void BlockEndTouches(bool) override {}
-    void HideResult() override {}
-    void ShowResult(bool, bool, int32_t) override {}
-};
 
 // A match between the app's match screen and a quiet phone, over the channel pair.
 struct PairedMatch {

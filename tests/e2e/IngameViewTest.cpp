@@ -11,6 +11,7 @@
 #include "ScreenTests.h"
 #include "ingame/IngameView.h"
 #include "ingame/LocalChannelPair.h"
+#include "ingame/QuietOverlays.h"
 #include "platform/Audio.h"
 #include "platform/Services.h"
 #include "rules/Const.h"
@@ -23,22 +24,6 @@ using screentests::Saved;
 
 const std::string Ingame = AppHarness::Screen("Ingame");
 const char* const StartingLayout = "0,0\n1,4\n2,5\n3,3\n4,1\n5,2";
-
-struct QuietOverlays : IIngameOverlays {
-    void InitializeStart(const PlayerStats&) override {}
-    void HideStart(std::function<void()> then) override { then(); }
-    void StopStart() override {}
-    void ResetTurnBanner() override {}
-    void StartTurnBanner(bool) override {}
-    void ShowMySerif(int32_t) override {}
-    void ShowOpponentSerif(int32_t) override {}
-    void ShowEndAnimation(const GameLog&, bool, const std::string&, std::function<void()> done) override {
-        done();
-    }
-    void BlockEndTouches(bool) override {}
-    void HideResult() override {}
-    void ShowResult(bool, bool, int32_t) override {}
-};
 
 // The seed of the match on the screen decides the first hand: with 2 the local player moves first, with 1
 // second.
