@@ -37,6 +37,9 @@ struct SaveKeys {
     static std::string MatchComplete() { return Key("-MatchComplete"); }
     static std::string AudioVolume() { return Key("-AudioVolume"); }
     static std::string IsReviewed() { return Key("-IsReviewed"); }
+    // The piece faces the player chose in the profile (platform::PieceFaces as an integer: 0 kanji, 1
+    // pictograms); missing until he chooses, when the device language decides.
+    static std::string PieceFaces() { return Key("-PieceFaces"); }
     // Reserved for the app version; nothing reads or writes it.
     static std::string CurrentVersion() { return Key("-CurrentVersion"); }
 
