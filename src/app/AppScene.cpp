@@ -2,6 +2,7 @@
 
 #include "app/MatchHost.h"
 #include "app/PlayerScreens.h"
+#include "computer/SelectComputerView.h"
 #include "ingame/IngameScene.h"
 #include "online/MatchingScene.h"
 #include "online/RoomManager.h"
@@ -62,7 +63,7 @@ void Build(platform::Scene& scene, const Options& options) {
         ShellScene::BuildTitle(frame);
         ShellScene::BuildMain(frame);
         ShellScene::BuildLoading(frame);
-        ShellScene::BuildSelectComputer(frame);
+        ComputerScene::BuildSelectComputer(frame);
         ShellScene::BuildTutorial(frame);
         BuildPlayerScreens(frame);
         MatchingScene::BuildFriendMatchMake(frame);
