@@ -15,9 +15,10 @@ double SteadyMilliseconds() {
 
 std::unique_ptr<Strategy> MakeStrategy(std::string_view name) {
     if (name == "random") return std::make_unique<RandomPlayer>();
-    // The other levels play at random until their own players land.
-    if (name == "greedy" || name == "easy" || name == "normal" || name == "strong")
-        return std::make_unique<RandomPlayer>();
+    if (name == "greedy") return std::make_unique<GreedyPlayer>();
+    if (name == "easy") return std::make_unique<EasyPlayer>();
+    if (name == "normal") return MakeNormalPlayer();
+    if (name == "strong") return MakeStrongPlayer();
     return nullptr;
 }
 
