@@ -2,8 +2,11 @@
 
 #include "app/MatchHost.h"
 #include "app/PlayerScreens.h"
+#include "computer/ComputerMatch.h"
+#include "computer/SelectComputerView.h"
 #include "ingame/IngameScene.h"
 #include "online/MatchingScene.h"
+#include "online/PutPieceView.h"
 #include "online/RoomManager.h"
 #include "platform/Services.h"
 #include "platform/store/DataFolder.h"
@@ -51,6 +54,12 @@ void Build(platform::Scene& scene, const Options& options) {
         audio._seAudioSource = &services.GetAudio().Effects();
         audio.SetClips(services.GetAudio());
         audio.playOnLoad = Const::BGM::Title;
+        // Before the screens: the computer moves before the match screen reads the clocks (see
+        // ComputerMatch).
+        managers.AddComponent<ComputerMatch>();
+        PutPieceView::StartComputerMatch = [] {
+            if (ComputerMatch::I) ComputerMatch::I->Start();
+        };
         // Before the room manager: it lets go of the connection first (see MatchHost).
         managers.AddComponent<MatchHost>();
         managers.AddComponent<RoomManager>();
@@ -62,7 +71,7 @@ void Build(platform::Scene& scene, const Options& options) {
         ShellScene::BuildTitle(frame);
         ShellScene::BuildMain(frame);
         ShellScene::BuildLoading(frame);
-        ShellScene::BuildSelectComputer(frame);
+        ComputerScene::BuildSelectComputer(frame);
         ShellScene::BuildTutorial(frame);
         BuildPlayerScreens(frame);
         MatchingScene::BuildFriendMatchMake(frame);
