@@ -18,6 +18,7 @@
 #include "net/wire/Codes.h"
 #include "server/Frames.h"
 #include "server/ServerInternals.h"
+#include "server/StaticFiles.h"
 
 namespace server::detail {
 namespace {
@@ -895,14 +896,25 @@ class HttpConnection : public Closable, public std::enable_shared_from_this<Http
             response->result(http::status::ok);
             response->set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
             response->body() = shared->MetricsText();
+        } else if (!shared->settings.staticDir.empty()) {
+            StaticReply file =
+                ServeStaticFile(shared->settings.staticDir, target, request[http::field::if_none_match],
+                                request[http::field::if_modified_since]);
+            response->result(static_cast<http::status>(file.status));
+            for (const auto& [name, value] : file.headers) response->set(name, value);
+            response->body() = std::move(file.body);
         } else {
             response->result(http::status::not_found);
             response->body() = "not found\n";
         }
-        if (!response->has_content_length() && response->find(http::field::content_type) == response->end()) {
-            response->set(http::field::content_type, "text/plain; charset=utf-8");
+        // A 304 carries no body, and no length of one.
+        if (response->result() != http::status::not_modified) {
+            if (!response->has_content_length() &&
+                response->find(http::field::content_type) == response->end()) {
+                response->set(http::field::content_type, "text/plain; charset=utf-8");
+            }
+            response->prepare_payload();
         }
-        response->prepare_payload();
         if (request.method() == http::verb::head) response->body().clear();
         http::async_write(stream, *response,
                           [self = shared_from_this(), response](beast::error_code ec, std::size_t) {

@@ -126,6 +126,11 @@ int main(int argc, char** argv) {
                    "background keeps its seat that long)")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 86400.0));
+    std::string staticDir;
+    app.add_option("--static-dir", staticDir,
+                   "Folder of read-only files served over HTTP on the same port (GET and HEAD), such as "
+                   "Const/version-Production.json")
+        ->check(CLI::ExistingDirectory);
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
 
     spdlog::set_level(spdlog::level::from_str(logLevel));
@@ -149,6 +154,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     EnsureDescriptors(s.maxConnections);
+    if (!staticDir.empty()) {
+        s.staticDir = staticDir;
+        spdlog::info("serving the files of {} over HTTP", staticDir);
+    }
 
     server::Server roomService(s);
     try {
