@@ -1,5 +1,5 @@
 // The listener and the I/O threads. Each thread runs its own io_context; accepted connections are dealt
-// out in turn, and a connection stays on its thread for life.
+// out in turn, and a connection that joins a room moves to the room's thread (Session.cpp).
 
 #include "server/Server.h"
 
@@ -138,13 +138,8 @@ size_t Shared::LiveCount() {
 }
 
 std::string Shared::MetricsText() {
-    size_t rooms = 0;
-    size_t peers = 0;
-    {
-        std::lock_guard lock(lobbyMutex);
-        rooms = lobby.RoomCount();
-        peers = lobby.PeerCount();
-    }
+    const size_t rooms = lobby.RoomCount();
+    const size_t peers = lobby.PeerCount();
     auto relaxed = [](const auto& counter) { return counter.load(std::memory_order_relaxed); };
     std::string out;
     auto metric = [&](const char* name, const char* type, const char* help, auto value) {
@@ -169,6 +164,8 @@ std::string Shared::MetricsText() {
            relaxed(metrics.bytesRelayed));
     metric("moonfold_messages_sent_total", "counter", "WebSocket messages written, replies included.",
            relaxed(metrics.messagesSent));
+    metric("moonfold_sessions_moved_total", "counter", "Sessions handed to the I/O thread of their room.",
+           relaxed(metrics.moved));
     metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",
            relaxed(metrics.buffered));
     out +=
@@ -203,6 +200,7 @@ class Server::Impl {
             // One thread per context: no locking inside asio.
             contexts.push_back(std::make_unique<asio::io_context>(1));
             guards.emplace_back(contexts.back()->get_executor());
+            shared->contexts.push_back(contexts.back().get());
         }
         acceptor.emplace(*contexts.front());
         retryTimer.emplace(*contexts.front());
