@@ -192,13 +192,25 @@ std::string Shared::MetricsText() {
 
 }  // namespace detail
 
+namespace {
+
+// A handler queued on one thread's context may hold a session whose socket now belongs to another's (one
+// that moved to its room's thread): every context drops its handlers while all of them still exist.
+class IoContext : public asio::io_context {
+  public:
+    using asio::io_context::io_context;
+    void DropHandlers() { shutdown(); }
+};
+
+}  // namespace
+
 class Server::Impl {
   public:
     explicit Impl(ServerSettings settings) : shared(std::make_shared<detail::Shared>(std::move(settings))) {
         const int threadCount = std::max(1, shared->settings.threads);
         for (int i = 0; i < threadCount; ++i) {
             // One thread per context: no locking inside asio.
-            contexts.push_back(std::make_unique<asio::io_context>(1));
+            contexts.push_back(std::make_unique<IoContext>(1));
             guards.emplace_back(contexts.back()->get_executor());
             shared->contexts.push_back(contexts.back().get());
         }
@@ -245,6 +257,7 @@ class Server::Impl {
         for (auto& context : contexts) context->stop();
         for (auto& thread : threads) thread.join();
         threads.clear();
+        for (auto& context : contexts) context->DropHandlers();
         stopped = true;
         spdlog::info("room service stopped");
         std::lock_guard lock(stateMutex);
@@ -311,7 +324,7 @@ class Server::Impl {
     }
 
     std::shared_ptr<detail::Shared> shared;
-    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<std::unique_ptr<IoContext>> contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> retryTimer;
