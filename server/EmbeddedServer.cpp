@@ -15,6 +15,7 @@ bool EmbeddedServer::Start(const std::string& host, uint16_t port) {
     settings.host = host;
     settings.port = port;
     settings.staticDir = staticDir;
+    settings.threads = 1;  // two players on one machine: one thread is plenty and leaves the app its cores
     auto candidate = std::make_unique<Server>(settings);
     try {
         candidate->Start();
