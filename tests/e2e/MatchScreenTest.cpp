@@ -9,6 +9,7 @@
 #include <random>
 
 #include "AppHarness.h"
+#include "LocalRoomService.h"
 #include "ScreenTests.h"
 #include "TwoPhones.h"
 #include "ingame/IngameView.h"
@@ -18,7 +19,6 @@
 #include "records/data/MatchResult.h"
 #include "records/data/RatedMatchGuard.h"
 #include "rules/Const.h"
-#include "server/Server.h"
 
 namespace {
 
@@ -35,20 +35,9 @@ class MatchScreenTest : public ::testing::Test {
   protected:
     // With `skippableClock`, the phones' matches read the shared clock through `clock` (see ClockSkip).
     explicit MatchScreenTest(bool skippableClock = false) {
-        server::ServerSettings settings;
-        settings.port = 0;
-        service = std::make_unique<server::Server>(settings);
-        service->Start();
-        const std::string url = "ws://127.0.0.1:" + std::to_string(service->Port());
         const twophones::ClockSkip* skip = skippableClock ? &clock : nullptr;
-        first = std::make_unique<Phone>("あかり", url, skip);
-        second = std::make_unique<Phone>("ゆうと", url, skip);
-    }
-
-    ~MatchScreenTest() override {
-        first.reset();
-        second.reset();
-        service->Stop();
+        first = std::make_unique<Phone>("あかり", service.Url(), skip);
+        second = std::make_unique<Phone>("ゆうと", service.Url(), skip);
     }
 
     // Runs a frame on each app (a phone that is gone is skipped) until `done` holds; false after a long
@@ -177,7 +166,7 @@ class MatchScreenTest : public ::testing::Test {
     }
 
     twophones::ClockSkip clock;
-    std::unique_ptr<server::Server> service;
+    LocalRoomService service;  // before the phones, which go first
     std::unique_ptr<Phone> first;
     std::unique_ptr<Phone> second;
 };
@@ -301,7 +290,7 @@ TEST_F(MatchScreenTest, ALostRoomServiceIsALossOnBothPhonesOnceTheMessageIsClose
     std::mt19937 random(17);
     PlayOneStep(random);
     ASSERT_FALSE(HasFatalFailure());
-    service->Stop();
+    service.Stop();
     const std::string close = "Modals/MessageModal/Panel/CloseButton";
     ASSERT_TRUE(Until([&] { return (*first)->IsShown(close) && (*second)->IsShown(close); }));
     EXPECT_FALSE(first->ResultShown());
