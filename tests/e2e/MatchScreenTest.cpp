@@ -125,6 +125,16 @@ class MatchScreenTest : public ::testing::Test {
         });
     }
 
+    // The replay of the phone's last stored game reaches `ending`.
+    void ExpectReplayEnds(Phone& phone, rules::Ending ending) {
+        phone.app->Run([&] {
+            ASSERT_FALSE(MatchResult::Logs().empty());
+            auto replay = GameRecord::Open(MatchResult::Logs().back());
+            ASSERT_TRUE(replay) << replay.Error();
+            EXPECT_EQ(replay.Value().Ending(), ending);
+        });
+    }
+
     // Every way out of the result leaves the room service: the title, another match (the layout screen)
     // and the replay of the match.
     void Leave(Phone& phone, const char* button, V to) {
@@ -188,6 +198,8 @@ TEST_F(MatchScreenTest, ARandomMatchPlayedByTapsEndsByKingCaptureAlikeOnBothPhon
     ExpectResults(firstWins);
     ExpectRecorded(*first, firstWins, winsFirst);
     ExpectRecorded(*second, !firstWins, winsSecond);
+    ExpectReplayEnds(*first, rules::Ending::KingTaken);
+    ExpectReplayEnds(*second, rules::Ending::KingTaken);
     EXPECT_EQ(Battles(*first), battlesFirst + 1) << "a random match counts as a battle";
     LeaveToTitle(*first);
     LeaveToTitle(*second);
@@ -206,6 +218,8 @@ TEST_F(MatchScreenTest, TheSurrenderButtonEndsTheMatchAsALossHereAndAWinThere) {
     ExpectResults(false);
     ExpectSameMatch();
     EXPECT_EQ(first->Board().turnCount, 1) << "nothing moved after the surrender";
+    ExpectReplayEnds(*first, rules::Ending::None);
+    ExpectReplayEnds(*second, rules::Ending::None);
     Leave(*first, "ReMatchButton", V::PutPiece);
     Leave(*second, "GameRecordButton", V::GameRecord);
 }
@@ -279,6 +293,8 @@ TEST_F(MatchScreenTest, TheOpponentLeavingIsAWinAndTheLostConnectionALoss) {
     (*second)->Tap(close);
     ExpectResults(true);
     ExpectSameMatch();
+    ExpectReplayEnds(*first, rules::Ending::None);
+    ExpectReplayEnds(*second, rules::Ending::None);
     LeaveToTitle(*first);
     LeaveToTitle(*second);
 }
@@ -358,12 +374,7 @@ class MatchEnds : public MatchScreenTest, public ::testing::WithParamInterface<E
             else
                 EXPECT_LT(after.rate, before.rate);
         }
-        phone.app->Run([&] {
-            ASSERT_FALSE(MatchResult::Logs().empty());
-            auto replay = GameRecord::Open(MatchResult::Logs().back());
-            ASSERT_TRUE(replay) << replay.Error();
-            EXPECT_EQ(replay.Value().Ending(), ending);
-        });
+        ExpectReplayEnds(phone, ending);
     }
 
     std::string EndCaption(Phone& phone) {
