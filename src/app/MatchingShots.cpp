@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "LocalRoomService.h"
 #include "Shots.h"
 #include "app/AppScene.h"
 #include "base/PlayerStats.h"
@@ -14,7 +15,6 @@
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/SaveKeys.h"
-#include "server/Server.h"
 #include "shell/ViewManager.h"
 
 namespace {
@@ -23,18 +23,8 @@ const std::string Frame = "Screens/Frame/";
 const std::string Offer = "Modals/ConfirmModal/Panel";
 
 std::string RoomServiceUrl() {
-    struct Service {
-        Service() {
-            server::ServerSettings settings;
-            settings.port = 0;
-            server = std::make_unique<server::Server>(settings);
-            server->Start();
-        }
-        ~Service() { server->Stop(); }
-        std::unique_ptr<server::Server> server;
-    };
-    static Service service;
-    return "ws://127.0.0.1:" + std::to_string(service.server->Port());
+    static LocalRoomService service;
+    return service.Url();
 }
 
 // The whole app (release environment) of a player who has played, with `layout` stored, connecting to the

@@ -182,6 +182,15 @@ EndRow MakeEndRow(Node& content, std::string name, float y) {
 
 }  // namespace
 
+// An overlay's shade reaches past the screen's root to the window's edges: over a phone's notch strip and a
+// tablet's sides as well, which the root leaves out.
+constexpr float ShadeBeyond = 1200;
+
+void Shade(Node& overlay, std::string name, Color color) {
+    constexpr float out = -ShadeBeyond;
+    Picture(Ui::Stretched(overlay, std::move(name), {out, out, out, out}), {}, color);
+}
+
 BattleEndAnimationController& BuildEndAnimation(Node& screen) {
     platform::Pictures& pictures = screen.GetScene().GetServices().GetPictures();
     Node& node = Ui::Stretched(screen, "BattleEnd");
@@ -192,7 +201,7 @@ BattleEndAnimationController& BuildEndAnimation(Node& screen) {
     controller.winLoseImage = {pictures.Get("Mark/Win"), pictures.Get("Mark/Lose")};
 
     Node& content = Ui::Stretched(node, "Content");
-    Picture(Ui::Stretched(content, "Backdrop"), {}, Color{0.02f, 0.03f, 0.08f, 0.72f});
+    Shade(content, "Backdrop", Color{0.02f, 0.03f, 0.08f, 0.72f});
     const EndRow opponent = MakeEndRow(content, "Opponent", 420);
     const EndRow mine = MakeEndRow(content, "Mine", -420);
     controller.opponentPiece = opponent.icon;
@@ -264,7 +273,8 @@ StartCard MakeStartCard(Node& root, std::string name, float y, Color accent) {
 
 IngameStart& BuildStart(Node& screen) {
     Node& node = Ui::Stretched(screen, "IngameStart");
-    node.AddComponent<platform::TouchBlocker>(Color{0.05f, 0.07f, 0.13f, 0.94f});
+    node.AddComponent<platform::TouchBlocker>();
+    Shade(node, "Shade", Color{0.05f, 0.07f, 0.13f, 0.94f});
     auto& start = node.AddComponent<IngameStart>();
     const StartCard opponent = MakeStartCard(node, "Opponent", 250, Slate);
     const StartCard self = MakeStartCard(node, "Self", -250, Gold);
@@ -348,7 +358,8 @@ void Sparkles(Node& particle) {
 
 IngameResult& BuildResult(Node& screen) {
     Node& node = Ui::Stretched(screen, "IngameResult");
-    node.AddComponent<platform::TouchBlocker>(Color{0.03f, 0.04f, 0.09f, 0.8f});
+    node.AddComponent<platform::TouchBlocker>();
+    Shade(node, "Shade", Color{0.03f, 0.04f, 0.09f, 0.8f});
     auto& result = node.AddComponent<IngameResult>();
     result.baseText = ResultBaseText();
     result.meijinText = ResultMeijinText();

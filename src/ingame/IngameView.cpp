@@ -44,6 +44,9 @@ void IngameView::OnDestroy() {
 
 void IngameView::OnUpdate(float) {
     if (match) match->Update();
+    // While the match runs, its clocks move and a time-up is found frame by frame, touched or not: the
+    // frame loop must not sleep until the next input (the clocks would stand still on a window left alone).
+    KeepAwake(isPlaying());
 }
 
 // ---- Opening and closing ----

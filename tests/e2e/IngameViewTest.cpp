@@ -345,6 +345,19 @@ TEST_P(IngameViewTest, TheMoversClockCountsDownOnTheSharedClock) {
     EXPECT_EQ(view->myTimerAnim->CurrentState(), "Idle");
 }
 
+// A window left alone still runs its frames while the match plays (its clocks move, a time-up is found);
+// once the match is over it may sleep until the next input again.
+TEST_P(IngameViewTest, TheFrameLoopKeepsRunningWhileTheMatchPlaysAndOnlyThen) {
+    app->Advance(3);  // the start and turn banners have finished
+    ASSERT_TRUE(mine->isPlaying());
+    EXPECT_TRUE(app->GetScene().IsBusy()) << "no input, yet frames are needed";
+    mine->Surrender();
+    pair.Deliver();
+    app->Advance(6);  // the result has settled
+    ASSERT_FALSE(mine->isPlaying());
+    EXPECT_FALSE(view->IsKeptAwake());
+}
+
 // An opponent's Wolf revealed by an attack shows its revealed face, turned towards the local player.
 TEST_P(IngameViewTest, ARevealedWolfOfTheOpponentShowsItsFaceTurnedTowardsThePlayer) {
     auto revealed = [&]() -> int32_t {

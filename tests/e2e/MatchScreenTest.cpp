@@ -9,6 +9,7 @@
 #include <random>
 
 #include "AppHarness.h"
+#include "LocalRoomService.h"
 #include "ScreenTests.h"
 #include "TwoPhones.h"
 #include "ingame/IngameView.h"
@@ -18,7 +19,6 @@
 #include "records/data/MatchResult.h"
 #include "records/data/RatedMatchGuard.h"
 #include "rules/Const.h"
-#include "server/Server.h"
 
 namespace {
 
@@ -35,20 +35,9 @@ class MatchScreenTest : public ::testing::Test {
   protected:
     // With `skippableClock`, the phones' matches read the shared clock through `clock` (see ClockSkip).
     explicit MatchScreenTest(bool skippableClock = false) {
-        server::ServerSettings settings;
-        settings.port = 0;
-        service = std::make_unique<server::Server>(settings);
-        service->Start();
-        const std::string url = "ws://127.0.0.1:" + std::to_string(service->Port());
         const twophones::ClockSkip* skip = skippableClock ? &clock : nullptr;
-        first = std::make_unique<Phone>("あかり", url, skip);
-        second = std::make_unique<Phone>("ゆうと", url, skip);
-    }
-
-    ~MatchScreenTest() override {
-        first.reset();
-        second.reset();
-        service->Stop();
+        first = std::make_unique<Phone>("あかり", service.Url(), skip);
+        second = std::make_unique<Phone>("ゆうと", service.Url(), skip);
     }
 
     // Runs a frame on each app (a phone that is gone is skipped) until `done` holds; false after a long
@@ -136,6 +125,16 @@ class MatchScreenTest : public ::testing::Test {
         });
     }
 
+    // The replay of the phone's last stored game reaches `ending`.
+    void ExpectReplayEnds(Phone& phone, rules::Ending ending) {
+        phone.app->Run([&] {
+            ASSERT_FALSE(MatchResult::Logs().empty());
+            auto replay = GameRecord::Open(MatchResult::Logs().back());
+            ASSERT_TRUE(replay) << replay.Error();
+            EXPECT_EQ(replay.Value().Ending(), ending);
+        });
+    }
+
     // Every way out of the result leaves the room service: the title, another match (the layout screen)
     // and the replay of the match.
     void Leave(Phone& phone, const char* button, V to) {
@@ -177,7 +176,7 @@ class MatchScreenTest : public ::testing::Test {
     }
 
     twophones::ClockSkip clock;
-    std::unique_ptr<server::Server> service;
+    LocalRoomService service;  // before the phones, which go first
     std::unique_ptr<Phone> first;
     std::unique_ptr<Phone> second;
 };
@@ -199,6 +198,8 @@ TEST_F(MatchScreenTest, ARandomMatchPlayedByTapsEndsByKingCaptureAlikeOnBothPhon
     ExpectResults(firstWins);
     ExpectRecorded(*first, firstWins, winsFirst);
     ExpectRecorded(*second, !firstWins, winsSecond);
+    ExpectReplayEnds(*first, rules::Ending::KingTaken);
+    ExpectReplayEnds(*second, rules::Ending::KingTaken);
     EXPECT_EQ(Battles(*first), battlesFirst + 1) << "a random match counts as a battle";
     LeaveToTitle(*first);
     LeaveToTitle(*second);
@@ -217,6 +218,8 @@ TEST_F(MatchScreenTest, TheSurrenderButtonEndsTheMatchAsALossHereAndAWinThere) {
     ExpectResults(false);
     ExpectSameMatch();
     EXPECT_EQ(first->Board().turnCount, 1) << "nothing moved after the surrender";
+    ExpectReplayEnds(*first, rules::Ending::None);
+    ExpectReplayEnds(*second, rules::Ending::None);
     Leave(*first, "ReMatchButton", V::PutPiece);
     Leave(*second, "GameRecordButton", V::GameRecord);
 }
@@ -290,6 +293,8 @@ TEST_F(MatchScreenTest, TheOpponentLeavingIsAWinAndTheLostConnectionALoss) {
     (*second)->Tap(close);
     ExpectResults(true);
     ExpectSameMatch();
+    ExpectReplayEnds(*first, rules::Ending::None);
+    ExpectReplayEnds(*second, rules::Ending::None);
     LeaveToTitle(*first);
     LeaveToTitle(*second);
 }
@@ -301,7 +306,7 @@ TEST_F(MatchScreenTest, ALostRoomServiceIsALossOnBothPhonesOnceTheMessageIsClose
     std::mt19937 random(17);
     PlayOneStep(random);
     ASSERT_FALSE(HasFatalFailure());
-    service->Stop();
+    service.Stop();
     const std::string close = "Modals/MessageModal/Panel/CloseButton";
     ASSERT_TRUE(Until([&] { return (*first)->IsShown(close) && (*second)->IsShown(close); }));
     EXPECT_FALSE(first->ResultShown());
@@ -369,12 +374,7 @@ class MatchEnds : public MatchScreenTest, public ::testing::WithParamInterface<E
             else
                 EXPECT_LT(after.rate, before.rate);
         }
-        phone.app->Run([&] {
-            ASSERT_FALSE(MatchResult::Logs().empty());
-            auto replay = GameRecord::Open(MatchResult::Logs().back());
-            ASSERT_TRUE(replay) << replay.Error();
-            EXPECT_EQ(replay.Value().Ending(), ending);
-        });
+        ExpectReplayEnds(phone, ending);
     }
 
     std::string EndCaption(Phone& phone) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "LocalRoomService.h"
 #include "SampleGames.h"
 #include "base/AppContext.h"
 #include "online/PutPieceView.h"
@@ -23,7 +24,6 @@
 #include "records/GameRecordView.h"
 #include "records/data/DataManager.h"
 #include "records/data/MatchResult.h"
-#include "server/Server.h"
 #include "shell/GUIDebugTool.h"
 #include "shell/ModalManager.h"
 #include "shell/SettingView.h"
@@ -35,20 +35,6 @@ using namespace std::chrono_literals;
 using V = Const::View;
 
 constexpr const char* RateLabel = "Screens/Frame/Title/Rate";
-
-// A room service on an ephemeral loopback port, stopped at the end.
-struct Service {
-    Service() {
-        server::ServerSettings settings;
-        settings.port = 0;
-        server = std::make_unique<server::Server>(settings);
-        server->Start();
-    }
-    ~Service() { server->Stop(); }
-    std::string Url() const { return "ws://127.0.0.1:" + std::to_string(server->Port()); }
-
-    std::unique_ptr<server::Server> server;
-};
 
 // One phone: the whole app, pointed at a room service, counting its own room events.
 struct Phone {
@@ -136,7 +122,7 @@ Record RecordOf(Phone& phone) {
 }
 
 TEST(TwoApps, EachKeepsItsOwnPlayerSavedDataAndRoomConnection) {
-    Service service;
+    LocalRoomService service;
     Phone a(service.Url()), b(service.Url());
     ASSERT_NE(a->DataFolder(), b->DataFolder());
 
@@ -206,7 +192,7 @@ TEST(TwoApps, EachKeepsItsOwnPlayerSavedDataAndRoomConnection) {
 
 // Each app's --server is its own: the one whose service has no such room is told so, the other is not.
 TEST(TwoApps, EachReachesItsOwnRoomService) {
-    Service first, second;
+    LocalRoomService first, second;
     Phone a(first.Url()), b(second.Url());
     bool aConnected = false, bConnected = false;
     StartConnecting(a, aConnected);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "LocalRoomService.h"
 #include "ScreenTests.h"
 #include "net/RoomClient.h"
 #include "online/FriendMatchMakeView.h"
@@ -21,7 +22,6 @@
 #include "platform/widgets/Group.h"
 #include "platform/widgets/TextInput.h"
 #include "records/data/SaveKeys.h"
-#include "server/Server.h"
 
 namespace {
 
@@ -75,18 +75,9 @@ struct OtherPhone : net::RoomListener {
 
 class MatchingScreensTest : public ::testing::Test {
   protected:
-    MatchingScreensTest() {
-        server::ServerSettings settings;
-        settings.port = 0;
-        service = std::make_unique<server::Server>(settings);
-        service->Start();
-        serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
-    }
-
     ~MatchingScreensTest() override {
         other.reset();
         app.reset();
-        if (service) service->Stop();
     }
 
     // The app after runs that left a record, `layout` as the stored starting layout and, when `rated` is
@@ -106,7 +97,7 @@ class MatchingScreensTest : public ::testing::Test {
                         prefs.SetInt(Const::SaveKeys::MatchComplete(), 1);
                     }
                 },
-            .configure = [this] { RoomManager::serverUrl = serverUrl; },
+            .configure = [this] { RoomManager::serverUrl = service.Url(); },
             .moreScreens =
                 [this](platform::Node& frame) {
                     ingame = &frame.AddChild("Ingame").Stretch().AddComponent<ProbeView>(V::Ingame);
@@ -126,7 +117,7 @@ class MatchingScreensTest : public ::testing::Test {
     }
 
     OtherPhone& ConnectOther() {
-        other = std::make_unique<OtherPhone>(service->Port());
+        other = std::make_unique<OtherPhone>(service.Port());
         other->client.Connect();
         EXPECT_TRUE(Until([&] { return other->client.IsConnectedAndReady(); }));
         return *other;
@@ -158,8 +149,7 @@ class MatchingScreensTest : public ::testing::Test {
     std::string Stored(const std::string& key) { return Prefs::Shared().GetString(key, "<none>"); }
     int64_t SavedInt(const std::string& key) { return Prefs::Shared().GetInt(key, -1); }
 
-    std::unique_ptr<server::Server> service;
-    std::string serverUrl;
+    LocalRoomService service;
     std::unique_ptr<AppHarness> app;
     std::unique_ptr<OtherPhone> other;
     ProbeView* ingame = nullptr;
@@ -422,7 +412,7 @@ TEST_F(MatchingScreensTest, ALostConnectionOffersToReconnectAndDecliningGoesToTh
     StartApp();
     ToMatching("RandomMatchButton");
     ASSERT_TRUE(Until([] { return RoomManager::InRoom(); }));
-    service->Stop();
+    service.Stop();
     ASSERT_TRUE(Until([&] { return DialogShown(Confirm); }));
     app->Settle();
     EXPECT_EQ((*app)->Label(Confirm + "/Header"), "通信が切断されました。");
@@ -439,7 +429,7 @@ TEST_F(MatchingScreensTest, ALostConnectionOffersToReconnectAndDecliningGoesToTh
 // The service cannot be reached at all: the attempt ends in the offer to reconnect rather than in waiting for
 // ever. Leaving just then (a back tap whose press came before the offer) takes the offer away too.
 TEST_F(MatchingScreensTest, AServiceThatCannotBeReachedLeadsToTheReconnectOffer) {
-    service->Stop();
+    service.Stop();
     StartApp();
     ToMatching("RandomMatchButton");
     EXPECT_EQ(Status(), "サーバーへ接続中です...");
@@ -460,8 +450,7 @@ TEST_F(MatchingScreensTest, AcceptingReconnectsAndRepeatsTheRoomStep) {
     (*app)->Tap(Friend + "/CreateRoomButton");
     ASSERT_TRUE(Until([] { return RoomManager::InRoom(); }));
     const std::string first = RoomManager::CurrentRoom()->name;
-    const uint16_t port = service->Port();
-    service->Stop();
+    service.Stop();
     ASSERT_TRUE(Until([&] { return DialogShown(Confirm); }));
     app->Settle();
 
@@ -476,10 +465,7 @@ TEST_F(MatchingScreensTest, AcceptingReconnectsAndRepeatsTheRoomStep) {
     EXPECT_EQ(screentests::DialogNames(*app), std::vector<std::string>{"ConfirmModal"});
 
     // Back on the same port: connected, a new friend room, the connecting dialog closed without going back.
-    server::ServerSettings settings;
-    settings.port = port;
-    service = std::make_unique<server::Server>(settings);
-    service->Start();
+    service.Restart();
     (*app)->Tap(Confirm + "/AcceptButton");
     ASSERT_TRUE(Until([] { return RoomManager::InRoom(); }));
     app->Settle();
@@ -490,11 +476,10 @@ TEST_F(MatchingScreensTest, AcceptingReconnectsAndRepeatsTheRoomStep) {
     EXPECT_NE(RoomManager::CurrentRoom()->name, first) << "a new number (the seeded draw moved on)";
 
     // Lost again; this time the connecting dialog's button gives up.
-    service->Stop();
+    service.Stop();
     ASSERT_TRUE(Until([&] { return DialogShown(Confirm); }));
     app->Settle();
-    service = std::make_unique<server::Server>(settings);
-    service->Start();
+    service.Restart();
     (*app)->Tap(Confirm + "/AcceptButton");
     app->Settle();
     (*app)->Tap(Message + "/CloseButton");

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "AppHarness.h"
+#include "LocalRoomService.h"
 #include "TlsTestSupport.h"
 #include "net/RoomClient.h"
 #include "net/wire/Codes.h"
 #include "online/RoomManager.h"
 #include "platform/Random.h"
 #include "platform/Services.h"
-#include "server/Server.h"
 
 namespace {
 
@@ -41,20 +41,12 @@ struct OtherPhone : net::RoomListener {
 
 class RoomManagerTest : public ::testing::Test {
   protected:
-    RoomManagerTest() {
-        server::ServerSettings settings;
-        settings.port = 0;
-        service = std::make_unique<server::Server>(settings);
-        service->Start();
-        serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
-        StartApp();
-    }
+    RoomManagerTest() : serverUrl(service.Url()) { StartApp(); }
 
     ~RoomManagerTest() override {
         other.reset();
         app.reset();  // the app's room events and settings go with it
         proxy.reset();
-        service->Stop();
     }
 
     // The app scene, whose RoomManager connects to serverUrl; its room events are noted in `events`.
@@ -105,7 +97,7 @@ class RoomManagerTest : public ::testing::Test {
     }
 
     OtherPhone& ConnectOther(const std::string& version = RoomManager::GameVersion()) {
-        other = std::make_unique<OtherPhone>(service->Port(), version);
+        other = std::make_unique<OtherPhone>(service.Port(), version);
         other->client.Connect();
         EXPECT_TRUE(Until([&] { return other->client.IsConnectedAndReady(); }));
         return *other;
@@ -120,7 +112,7 @@ class RoomManagerTest : public ::testing::Test {
         return number;
     }
 
-    std::unique_ptr<server::Server> service;
+    LocalRoomService service;
     std::unique_ptr<testing_support::TlsProxy> proxy;
     std::unique_ptr<AppHarness> app;
     std::unique_ptr<OtherPhone> other;
@@ -311,7 +303,7 @@ TEST_F(RoomManagerTest, DisconnectInARoomRaisesLeaveThenDisconnect) {
 
 TEST_F(RoomManagerTest, AServerThatGoesAwayIsADisconnection) {
     ConnectApp();
-    service->Stop();
+    service.Stop();
     ASSERT_TRUE(Until([&] { return !events.empty(); }));
     EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
     EXPECT_FALSE(RoomManager::IsConnected());
@@ -357,7 +349,7 @@ TEST_F(RoomManagerTest, ComingBackBeforeAliveInBackgroundKeepsTheConnection) {
 TEST_F(RoomManagerTest, AServiceBehindATlsProxyIsReachedOverWss) {
     testing_support::TestAuthority authority;
     testing_support::TempFile caFile(authority.CertificatePem());
-    proxy = std::make_unique<testing_support::TlsProxy>(service->Port(), authority.Issue({"DNS:localhost"}));
+    proxy = std::make_unique<testing_support::TlsProxy>(service.Port(), authority.Issue({"DNS:localhost"}));
     serverUrl = "wss://localhost:" + std::to_string(proxy->Port());
     serverCaFile = caFile.Path().string();
     StartApp();

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "LocalRoomService.h"
 #include "TwoPhones.h"
 #include "base/CommandLine.h"
 #include "online/RoomManager.h"
-#include "server/Server.h"
 
 namespace {
 
@@ -283,18 +283,14 @@ int main(int argc, char** argv) {
     if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
     spdlog::set_level(spdlog::level::warn);  // the apps' and the service's chatter would bury the match lines
 
-    std::unique_ptr<server::Server> service;
+    std::unique_ptr<LocalRoomService> service;
     int finished = 0, king = 0, repetition = 0, timeup = 0, desync = 0;
     std::vector<double> moveMs;
     int exitCode = 0;
     try {
         if (serverUrl.empty()) {
-            server::ServerSettings settings;
-            settings.host = "127.0.0.1";
-            settings.port = 0;
-            service = std::make_unique<server::Server>(settings);
-            service->Start();
-            serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
+            service = std::make_unique<LocalRoomService>();
+            serverUrl = service->Url();
         }
         Duel duel(serverUrl, seed, moveMs, mode == Mode::Stall || mode == Mode::Mixed);
         bool atTitle = true;
