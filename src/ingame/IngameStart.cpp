@@ -17,8 +17,9 @@ void IngameStart::Initialize(const PlayerStats& opponent) {
         if (opponentIcon) opponentIcon->SetIcon(DataManagerComponent::I->GetIcon(opponent.iconIndex));
     }
     // 2.
-    if (selfNameLabel) selfNameLabel->SetText(self.name);
-    if (opponentNameLabel) opponentNameLabel->SetText(opponent.name);
+    const LocalizeData& texts = DataManagerComponent::Texts();
+    if (selfNameLabel) selfNameLabel->SetText(texts.PlayerName(self.name));
+    if (opponentNameLabel) opponentNameLabel->SetText(texts.PlayerName(opponent.name));
     // 3.
     const UserRate& table = self.userRate;
     if (selfRankLabel) {
