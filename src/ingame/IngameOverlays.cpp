@@ -294,9 +294,11 @@ std::string ResultBaseText() {
 }
 
 std::string ResultMeijinText() {
-    return LocalizeData::Choose(
-        "<size=24>あなたは </size><b>名人</b><size=24> です。</size><b>{0:#,0}</b><size=24> POINTS</size>",
-        "<size=24>You are </size><b>名人</b><size=24>  </size><b>{0:#,0}</b><size=24> POINTS</size>");
+    // The top band's name from the text table: "名人" in Japanese, spelt out in English.
+    const std::string band = DataManagerComponent::Texts().GetText(Const::LocalizeKey::BandMeijin);
+    return LocalizeData::Choose("<size=24>あなたは </size><b>", "<size=24>You are </size><b>") + band +
+           LocalizeData::Choose("</b><size=24> です。</size><b>{0:#,0}</b><size=24> POINTS</size>",
+                                "</b><size=24>  </size><b>{0:#,0}</b><size=24> POINTS</size>");
 }
 
 std::string ResultFriendMatchText() {

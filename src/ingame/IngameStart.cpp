@@ -23,11 +23,12 @@ void IngameStart::Initialize(const PlayerStats& opponent) {
     // 3.
     const UserRate& table = self.userRate;
     if (selfRankLabel) {
-        selfRankLabel->SetText(RankText(baseText, table.GetCurrentRateTable().name, table.GetCurrentRate()));
+        selfRankLabel->SetText(
+            RankText(baseText, texts.BandName(table.GetCurrentRateTable().name), table.GetCurrentRate()));
     }
     if (opponentRankLabel) {
         const int32_t rate = opponent.userRate.GetCurrentRate();
-        opponentRankLabel->SetText(RankText(baseText, table.GetRateTable(rate).name, rate));
+        opponentRankLabel->SetText(RankText(baseText, texts.BandName(table.GetRateTable(rate).name), rate));
     }
 }
 

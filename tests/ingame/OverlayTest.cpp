@@ -38,6 +38,21 @@ TEST(StartOverlayTest, ShowsBothPlayersWithTheOpponentsBandFromTheLocalTable) {
     }
 }
 
+TEST(StartOverlayTest, EnglishNamesTheBandsInEnglish) {
+    const struct {
+        int32_t opponentRate;
+        std::string label;
+    } cases[] = {
+        {2160, "<b>5 dan</b> 2,160"}, {1850, "<b>1 dan</b> 1,850"}, {100000, "<b>Meijin</b> 100,000"}};
+    for (const auto& c : cases) {
+        StageHarness s({.rate = 1320, .language = "en"});
+        OverlayStage& stage = s.Open(true);
+        stage.overlays.start->Initialize(Opponent(c.opponentRate));
+        EXPECT_EQ(s.app->Label(s.Path("IngameStart/Opponent/Rank")), c.label);
+        EXPECT_EQ(s.app->Label(s.Path("IngameStart/Self/Rank")), "<b>5 kyu</b> 1,320");
+    }
+}
+
 TEST(StartOverlayTest, HidesAfterItsWaitAndThenStartsTheMatchUnlessStopped) {
     for (bool stopped : {false, true}) {
         StageHarness s;
