@@ -27,28 +27,6 @@ namespace Colors = Ui::Colors;
 
 namespace IngameOverlays {
 
-void FitEachLine::OnLayout() {
-    auto* text = GetComponent<platform::Text>();
-    if (!text || !GetScene().HasServices()) return;
-    const float width = GetNode().Size().x;
-    if (text->GetText() == measuredText && width == measuredWidth) return;
-    measuredText = text->GetText();
-    measuredWidth = width;
-    text->SetFontSize(fontSize);
-    if (width <= 0) return;
-    float needed = 0;
-    const std::string plain = text->PlainText();
-    for (size_t start = 0; start <= plain.size();) {
-        const size_t end = std::min(plain.find('\n', start), plain.size());
-        needed = std::max(needed, text->MeasureLine(std::string_view(plain).substr(start, end - start)));
-        start = end + 1;
-    }
-    // A little to spare: at another pixel scale the glyphs round to slightly different widths.
-    const float room = width * 0.96f;
-    if (needed > room)
-        text->SetFontSize(std::max(fontSize * 0.5f, std::floor(fontSize * room / needed * 2) / 2));
-}
-
 namespace {
 
 constexpr Color Gold = Colors::Moon;
@@ -204,7 +182,7 @@ BattleEndAnimationController& BuildEndAnimation(Node& screen) {
     controller.text = &Bold(caption.AddComponent<platform::Text>("", 80, Color::Hex("#FFF4D6")));
     controller.text->SetLineSpacing(1.05f);
     caption.AddComponent<platform::Outline>(Color{0.25f, 0.05f, 0.02f, 0.8f}, Vec2{3, -3});
-    caption.AddComponent<FitEachLine>(80.f);
+    caption.AddComponent<Ui::FitOneLine>(80.f, false, 0.5f);  // "Werewolf" on the seal: smaller, never broken
 
     // The backdrop darkens, the seal stamps down with its caption, the players slide in, their marks land;
     // then the event hands over to the match screen.
