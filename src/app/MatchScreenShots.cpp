@@ -24,7 +24,7 @@ const char* const Layout = "0,0\n1,4\n2,5\n3,3\n4,1\n5,2";
 
 PlayerStats Player(std::string name, int32_t icon, int32_t rate) {
     PlayerStats stats;
-    stats.name = std::move(name);
+    stats.name = screenshots::Named(std::move(name));
     stats.iconIndex = icon;
     stats.battleCount(12);
     stats.winCount(7);

@@ -37,7 +37,7 @@ platform::SceneBuilder AppWith(std::string layout, bool reachable = true) {
         AppScene::OpenSavedData(scene);
         Const::SetCurrentEnvironment(options.environment);
         PlayerStats me;
-        me.name = "はるか";
+        me.name = screenshots::Named("はるか");
         me.iconIndex = 2;
         me.battleCount(12);
         me.winCount(7);

@@ -35,7 +35,7 @@ platform::SceneBuilder AppWith(Saved saved) {
         Const::SetCurrentEnvironment(options.environment);
         Prefs& prefs = Prefs::Shared();
         PlayerStats me;
-        me.name = "はるか";
+        me.name = screenshots::Named("はるか");
         me.iconIndex = 2;
         me.battleCount(saved.battles);
         me.winCount(saved.battles * 7 / 12);
@@ -59,6 +59,7 @@ std::vector<GameLog> TenGames(bool newestFirstHand = true) {
         GameLog game = SampleGames::Play(seed);
         if (game.isFirstHand == newestFirstHand) {
             games.push_back(std::move(game));
+            for (GameLog& each : games) each.opponentStats.name = screenshots::Named(each.opponentStats.name);
             return games;
         }
     }

@@ -165,6 +165,10 @@ std::size_t ClusterEnd(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+std::size_t GraphemeEnd(std::string_view text, std::size_t start) {
+    return start < text.size() ? ClusterEnd(text, start) : text.size();
+}
+
 std::size_t CountGraphemes(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); i = ClusterEnd(text, i)) ++count;

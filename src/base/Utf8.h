@@ -41,5 +41,8 @@ std::string_view FirstCodePoints(std::string_view text, std::size_t maxCodePoint
 std::size_t CountGraphemes(std::string_view text);
 // The longest start of `text` with at most `maxGraphemes` of them, cut between two.
 std::string_view FirstGraphemes(std::string_view text, std::size_t maxGraphemes);
+// The byte just past the grapheme cluster that starts at byte `start` (for walking a text cluster by
+// cluster).
+std::size_t GraphemeEnd(std::string_view text, std::size_t start);
 
 }  // namespace Utf8

@@ -48,8 +48,11 @@ void BattleEndAnimationController::UpdateComponent(const GameLog* log, bool isWo
 
 void BattleEndAnimationController::SetText(const GameLog* log, std::string_view overrideText) {
     // 1.
-    if (myName) myName->SetText(DataManager::I ? DataManager::I->playerStats.name : PlayerStats().name);
-    if (opponentName) opponentName->SetText(opponentStats.name);
+    const LocalizeData& texts = DataManagerComponent::Texts();
+    if (myName)
+        myName->SetText(
+            texts.PlayerName(DataManager::I ? DataManager::I->playerStats.name : PlayerStats().name));
+    if (opponentName) opponentName->SetText(texts.PlayerName(opponentStats.name));
     // 2-3.
     if (!text) return;
     if (!overrideText.empty()) {

@@ -27,28 +27,6 @@ namespace Colors = Ui::Colors;
 
 namespace IngameOverlays {
 
-void FitEachLine::OnLayout() {
-    auto* text = GetComponent<platform::Text>();
-    if (!text || !GetScene().HasServices()) return;
-    const float width = GetNode().Size().x;
-    if (text->GetText() == measuredText && width == measuredWidth) return;
-    measuredText = text->GetText();
-    measuredWidth = width;
-    text->SetFontSize(fontSize);
-    if (width <= 0) return;
-    float needed = 0;
-    const std::string plain = text->PlainText();
-    for (size_t start = 0; start <= plain.size();) {
-        const size_t end = std::min(plain.find('\n', start), plain.size());
-        needed = std::max(needed, text->MeasureLine(std::string_view(plain).substr(start, end - start)));
-        start = end + 1;
-    }
-    // A little to spare: at another pixel scale the glyphs round to slightly different widths.
-    const float room = width * 0.96f;
-    if (needed > room)
-        text->SetFontSize(std::max(fontSize * 0.5f, std::floor(fontSize * room / needed * 2) / 2));
-}
-
 namespace {
 
 constexpr Color Gold = Colors::Moon;
@@ -173,7 +151,7 @@ EndRow MakeEndRow(Node& content, std::string name, float y) {
     icon.AddComponent<platform::Outline>(Color{0, 0, 0, 0.45f}, Vec2{5, -5});
     row.name = &Bold(Ui::Label(node, "Name", "", 40, Color::White(), Alignment::MiddleLeft));
     row.name->GetNode().Place({0, 0.5f}, {370, 0}, {300, 80});
-    row.name->GetNode().AddComponent<Ui::FitOneLine>(40.f);
+    row.name->GetNode().AddComponent<Ui::FitOneLine>(40.f, true);
     Node& mark = node.AddChild("Mark").Place({1, 0.5f}, {-95, 0}, {150, 150});
     row.mark = &Picture(mark, "Mark/Win");
     row.mark->SetPreserveAspect(true);
@@ -217,7 +195,7 @@ BattleEndAnimationController& BuildEndAnimation(Node& screen) {
     controller.text = &Bold(caption.AddComponent<platform::Text>("", 80, Color::Hex("#FFF4D6")));
     controller.text->SetLineSpacing(1.05f);
     caption.AddComponent<platform::Outline>(Color{0.25f, 0.05f, 0.02f, 0.8f}, Vec2{3, -3});
-    caption.AddComponent<FitEachLine>(80.f);
+    caption.AddComponent<Ui::FitOneLine>(80.f, false, 0.5f);  // "Werewolf" on the seal: smaller, never broken
 
     // The backdrop darkens, the seal stamps down with its caption, the players slide in, their marks land;
     // then the event hands over to the match screen.
@@ -263,7 +241,7 @@ StartCard MakeStartCard(Node& root, std::string name, float y, Color accent) {
     card.icon = &Icon(node, "Icon", {0, 0.5f}, {125, 0}, 170);
     card.name = &Bold(Ui::Label(node, "Name", "", 44, Color::White(), Alignment::MiddleLeft));
     card.name->GetNode().Place({0, 0.5f}, {440, 34}, {400, 70});
-    card.name->GetNode().AddComponent<Ui::FitOneLine>(44.f);
+    card.name->GetNode().AddComponent<Ui::FitOneLine>(44.f, true);
     card.rank = &Ui::Label(node, "Rank", "", 36, Colors::Moon, Alignment::MiddleLeft);
     card.rank->GetNode().Place({0, 0.5f}, {440, -40}, {400, 60});
     return card;
@@ -308,9 +286,11 @@ std::string ResultBaseText() {
 }
 
 std::string ResultMeijinText() {
-    return LocalizeData::Choose(
-        "<size=24>あなたは </size><b>名人</b><size=24> です。</size><b>{0:#,0}</b><size=24> POINTS</size>",
-        "<size=24>You are </size><b>名人</b><size=24>  </size><b>{0:#,0}</b><size=24> POINTS</size>");
+    // The top band's name from the text table: "名人" in Japanese, spelt out in English.
+    const std::string band = DataManagerComponent::Texts().GetText(Const::LocalizeKey::BandMeijin);
+    return LocalizeData::Choose("<size=24>あなたは </size><b>", "<size=24>You are </size><b>") + band +
+           LocalizeData::Choose("</b><size=24> です。</size><b>{0:#,0}</b><size=24> POINTS</size>",
+                                "</b><size=24>  </size><b>{0:#,0}</b><size=24> POINTS</size>");
 }
 
 std::string ResultFriendMatchText() {

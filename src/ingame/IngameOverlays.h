@@ -15,22 +15,6 @@
 // the end animation, the start overlay and the result overlay (the later ones draw above).
 namespace IngameOverlays {
 
-// Keeps every line of its label unbroken within the node's width: a caption too wide for the size it was
-// given
-// ("Werewolf" on the end seal) is drawn smaller, down to half the size, instead of breaking inside a word.
-class FitEachLine : public platform::Component {
-  public:
-    explicit FitEachLine(float size) : fontSize(size) {}
-    float fontSize;  // the size the text has when it fits
-
-  protected:
-    void OnLayout() override;
-
-  private:
-    std::string measuredText;
-    float measuredWidth = -1;
-};
-
 struct Overlays {
     SerifText* mySerif = nullptr;
     SerifText* opponentSerif = nullptr;

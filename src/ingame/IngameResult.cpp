@@ -110,10 +110,12 @@ float IngameResult::BandShare(const UserRate& rate) {
 IngameResult::GaugeState IngameResult::FinalGauge(const UserRate& current) const {
     const RateTable& band = current.GetCurrentRateTable();
     GaugeState state;
-    state.label = current.IsMaxRateTable()
-                      ? FormatComposite(meijinText, {int64_t{current.currentRate}})
-                      : FormatComposite(baseText, {current.GetNextRateTable().name,
-                                                   int64_t{band.maxRate} + 1 - current.currentRate});
+    state.label =
+        current.IsMaxRateTable()
+            ? FormatComposite(meijinText, {int64_t{current.currentRate}})
+            : FormatComposite(baseText,
+                              {DataManagerComponent::Texts().BandName(current.GetNextRateTable().name),
+                               int64_t{band.maxRate} + 1 - current.currentRate});
     state.fill = BandShare(current);
     return state;
 }
@@ -121,7 +123,8 @@ IngameResult::GaugeState IngameResult::FinalGauge(const UserRate& current) const
 IngameResult::GaugeState IngameResult::CountingGauge(const UserRate& shown, const RateTable& next) const {
     const RateTable& band = shown.GetCurrentRateTable();
     GaugeState state;
-    state.label = FormatComposite(baseText, {next.name, int64_t{band.maxRate} + 1 - shown.currentRate});
+    state.label = FormatComposite(baseText, {DataManagerComponent::Texts().BandName(next.name),
+                                             int64_t{band.maxRate} + 1 - shown.currentRate});
     state.fill = BandShare(shown);
     return state;
 }

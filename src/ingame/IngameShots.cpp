@@ -19,7 +19,7 @@ namespace {
 
 PlayerStats Opponent() {
     PlayerStats opponent;
-    opponent.name = "たける";
+    opponent.name = screenshots::Named("たける");
     opponent.iconIndex = 4;
     opponent.userRate.SetRateDirectly(1480);
     return opponent;
@@ -40,7 +40,7 @@ platform::SceneBuilder StageWith(Saved saved) {
         Const::SetCurrentEnvironment(options.environment);
         Prefs& prefs = Prefs::Shared();
         PlayerStats me;
-        me.name = "はるか";
+        me.name = screenshots::Named("はるか");
         me.iconIndex = 2;
         me.battleCount(12);
         me.winCount(saved.wins);

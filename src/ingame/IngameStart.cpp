@@ -17,16 +17,18 @@ void IngameStart::Initialize(const PlayerStats& opponent) {
         if (opponentIcon) opponentIcon->SetIcon(DataManagerComponent::I->GetIcon(opponent.iconIndex));
     }
     // 2.
-    if (selfNameLabel) selfNameLabel->SetText(self.name);
-    if (opponentNameLabel) opponentNameLabel->SetText(opponent.name);
+    const LocalizeData& texts = DataManagerComponent::Texts();
+    if (selfNameLabel) selfNameLabel->SetText(texts.PlayerName(self.name));
+    if (opponentNameLabel) opponentNameLabel->SetText(texts.PlayerName(opponent.name));
     // 3.
     const UserRate& table = self.userRate;
     if (selfRankLabel) {
-        selfRankLabel->SetText(RankText(baseText, table.GetCurrentRateTable().name, table.GetCurrentRate()));
+        selfRankLabel->SetText(
+            RankText(baseText, texts.BandName(table.GetCurrentRateTable().name), table.GetCurrentRate()));
     }
     if (opponentRankLabel) {
         const int32_t rate = opponent.userRate.GetCurrentRate();
-        opponentRankLabel->SetText(RankText(baseText, table.GetRateTable(rate).name, rate));
+        opponentRankLabel->SetText(RankText(baseText, texts.BandName(table.GetRateTable(rate).name), rate));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "records/data/RatedMatchGuard.h"
 #include "shell/AdEvent.h"
 #include "shell/AudioManager.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/ModalManager.h"
 
 using platform::Color;
@@ -66,8 +67,11 @@ void IngameView::Open() {
     for (const PieceLayout::Entry& entry : PieceLayout::Load())
         layout.push_back({entry.slot, static_cast<int32_t>(entry.kind)});
     match->Open(std::move(layout));
-    if (myNameLabel) myNameLabel->SetText(DataManager::I ? DataManager::I->playerStats.name : std::string());
-    if (opponentNameLabel) opponentNameLabel->SetText(match->OpponentStats().name);
+    const LocalizeData& texts = DataManagerComponent::Texts();
+    if (myNameLabel)
+        myNameLabel->SetText(DataManager::I ? texts.PlayerName(DataManager::I->playerStats.name)
+                                            : std::string());
+    if (opponentNameLabel) opponentNameLabel->SetText(texts.PlayerName(match->OpponentStats().name));
     UpdateTimerLabels();
     HighlightTimer(true);
     AdEvent::RemoveAll.Invoke();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Math.h"
 
@@ -23,6 +24,10 @@ class FontError : public std::runtime_error {
 // The app's fonts: Noto Sans CJK JP regular and bold, found through fontconfig (with the face index inside
 // the .ttc collection), or the file in MOONFOLD_FONT ("path" or "path#index"; MOONFOLD_FONT_BOLD likewise).
 // Opened once per pixel size and counted when they rasterise glyphs.
+//
+// Characters the Japanese face lacks, emoji above all, are drawn with a fallback: the colour emoji font
+// (Noto Color Emoji, found through fontconfig, or the file in MOONFOLD_FONT_EMOJI). It is a bitmap font of
+// one fixed size, so its glyphs are drawn at that size and scaled to the text's.
 class Fonts {
   public:
     struct Face {
@@ -39,6 +44,12 @@ class Fonts {
 
     const Face& Regular() const { return regular_; }
     const Face& Bold() const { return bold_; }
+    // The fallback for emoji; its file is empty when none is installed.
+    const Face& Emoji() const { return emoji_; }
+
+    // Whether a font of the app has a glyph for this character (one grapheme cluster, Utf8::GraphemeEnd):
+    // what no font has would be drawn as a box.
+    bool CanDraw(std::string_view cluster);
 
     TTF_Font* Get(bool bold, int pixelSize);
     // Width in pixels of one line of text.
@@ -50,8 +61,24 @@ class Fonts {
     std::uint64_t GlyphsRasterised() const { return glyphs_; }
 
   private:
+    // A stretch of a line drawn with one font.
+    struct Run {
+        std::string_view text;
+        bool emoji = false;
+    };
+    enum class Source { Main, Emoji, Missing };
+    Source SourceOf(TTF_Font* main, std::string_view cluster);
+    // The line cut where it changes font; one main run for the common text with nothing to fall back for.
+    std::vector<Run> Runs(TTF_Font* main, std::string_view utf8);
+    int ScaledEmojiWidth(std::string_view utf8, int pixelSize);
+    SDL_Surface* RenderRuns(TTF_Font* main, int pixelSize, const std::vector<Run>& runs, Color color);
+    float EmojiScale(int pixelSize) const { return static_cast<float>(pixelSize) / emojiPixels_; }
+
     Face regular_;
     Face bold_;
+    Face emoji_;
+    TTF_Font* emojiFont_ = nullptr;
+    float emojiPixels_ = 109;  // the size the emoji glyphs are drawn at
     std::map<std::pair<bool, int>, TTF_Font*> open_;
     std::uint64_t glyphs_ = 0;
 };

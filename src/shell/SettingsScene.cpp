@@ -73,7 +73,11 @@ SettingView& BuildSetting(Node& screens) {
     Node& field = root.AddChild("UserNameField").Place({0.5f, 1}, {0, -500}, {520, 92});
     Ui::Fill(field, Colors::Cream, "UI/RoundRect");
     auto& input = field.AddComponent<platform::TextInput>();
-    Ui::Label(field, "Text", "", 36, Colors::Ink).GetNode().Stretch({24, 24, 0, 0});
+    // A name of twelve wide characters or emoji is drawn smaller rather than past the field's ends.
+    Ui::Label(field, "Text", "", 36, Colors::Ink)
+        .GetNode()
+        .Stretch({24, 24, 0, 0})
+        .AddComponent<Ui::FitOneLine>(36.f);
     Ui::Label(field, "Placeholder", LocalizeData::Choose("名前を入力", "Your name"), 34, Colors::Muted)
         .GetNode()
         .Stretch({24, 24, 0, 0});

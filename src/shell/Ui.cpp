@@ -69,11 +69,27 @@ void FitOneLine::OnLayout() {
     measuredScale = scale;
     text->SetFontSize(fontSize);
     const std::string plain = text->PlainText();
-    if (width <= 0 || plain.find('\n') != std::string::npos) return;
+    if (width <= 0) return;
+    const bool oneLine = plain.find('\n') == std::string::npos;
+    float needed = 0;
+    for (size_t start = 0; start <= plain.size();) {
+        const size_t end = std::min(plain.find('\n', start), plain.size());
+        needed = std::max(needed, text->MeasureLine(std::string_view(plain).substr(start, end - start)));
+        start = end + 1;
+    }
     // A little to spare: at another pixel scale the glyphs round to slightly different widths.
-    const float room = width * 0.96f, needed = text->MeasureLine(plain);
+    const float room = width * 0.96f;
     if (needed <= room) return;
-    text->SetFontSize(std::max(fontSize * 0.6f, std::floor(fontSize * room / needed * 2) / 2));
+    const float smallest = fontSize * smallestShare;
+    float size = std::max(smallest, std::floor(fontSize * room / needed * 2) / 2);
+    text->SetFontSize(size);
+    if (!oneLine) return;
+    // Glyphs round to whole pixels: a line the proportional size leaves too wide steps down to the floor
+    // before anything is cut.
+    while (size > smallest && text->MeasureLine(plain) > room) {
+        size = std::max(smallest, size - 0.5f);
+        text->SetFontSize(size);
+    }
     if (!ellipsis || text->MeasureLine(plain) <= room) return;
     std::string cut = plain;
     while (!cut.empty() && text->MeasureLine(cut + "…") > room) {

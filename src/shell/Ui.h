@@ -54,15 +54,19 @@ CaptionButton RoundButton(platform::Node& parent, std::string name, std::string 
 CaptionButton LocalizedButton(platform::Node& parent, std::string name, Const::LocalizeKey key,
                               platform::Color face, platform::Color textColor, float fontSize = 34);
 
-// Keeps its label on one line within the node's width: a text too wide for the size it was given is drawn
-// smaller (down to 60 percent) instead of running into the edges or onto a second line.
+// Keeps each line of its label on one line within the node's width: a text too wide for the size it was
+// given is drawn smaller (down to `smallest` of it, 60 percent unless told) instead of running into the
+// edges or breaking inside a word. A caption of several lines ("Move 23\nWerewolf" on the end seal) is sized
+// by its widest line.
 class FitOneLine : public platform::Component {
   public:
-    explicit FitOneLine(float size, bool cutWithEllipsis = false)
-        : fontSize(size), ellipsis(cutWithEllipsis) {}
+    explicit FitOneLine(float size, bool cutWithEllipsis = false, float smallest = 0.6f)
+        : fontSize(size), ellipsis(cutWithEllipsis), smallestShare(smallest) {}
     float fontSize;  // the size the text has when it fits
-    // Still too wide at the smallest size: cut between characters and end in "…" (for names).
+    // A one-line text still too wide at the smallest size: cut between characters and end in "…" (for
+    // names).
     bool ellipsis;
+    float smallestShare;
 
   protected:
     void OnLayout() override;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "StageHarness.h"
 #include "ingame/IngameOverlays.h"
+#include "shell/DataManagerComponent.h"
 
 namespace {
 
@@ -33,6 +35,21 @@ TEST(StartOverlayTest, ShowsBothPlayersWithTheOpponentsBandFromTheLocalTable) {
         EXPECT_EQ(
             s.app->Find(s.Path("IngameStart/Self/Icon")).GetComponent<platform::Image>()->GetPicture()->path,
             "UserIcon/icon2");
+    }
+}
+
+TEST(StartOverlayTest, EnglishNamesTheBandsInEnglish) {
+    const struct {
+        int32_t opponentRate;
+        std::string label;
+    } cases[] = {
+        {2160, "<b>5 dan</b> 2,160"}, {1850, "<b>1 dan</b> 1,850"}, {100000, "<b>Meijin</b> 100,000"}};
+    for (const auto& c : cases) {
+        StageHarness s({.rate = 1320, .language = "en"});
+        OverlayStage& stage = s.Open(true);
+        stage.overlays.start->Initialize(Opponent(c.opponentRate));
+        EXPECT_EQ(s.app->Label(s.Path("IngameStart/Opponent/Rank")), c.label);
+        EXPECT_EQ(s.app->Label(s.Path("IngameStart/Self/Rank")), "<b>5 kyu</b> 1,320");
     }
 }
 
@@ -166,6 +183,64 @@ TEST(EndAnimationTest, ShowsTheCaptionTheMarksAndThenHandsOver) {
         s.app->Advance(1.0f);
         EXPECT_EQ(handedOver, 1);
         EXPECT_TRUE(end.raycaster->IsEnabled());
+    }
+}
+
+// A name drawn within its box: as it is, or smaller, or at the smallest size cut with an ellipsis.
+void ExpectFitted(platform::Text& label, const std::string& name) {
+    EXPECT_LE(label.MeasureLine(label.GetText()), label.GetNode().Size().x) << name;
+    if (label.GetText() != name) {
+        EXPECT_TRUE(label.GetText().ends_with("…")) << label.GetText();
+        EXPECT_TRUE(
+            name.starts_with(label.GetText().substr(0, label.GetText().size() - std::string("…").size())));
+    }
+}
+
+TEST(NamesOnTheOverlays, ALongNameFitsItsBoxOnTheStartAndEndOverlays) {
+    const std::string names[] = {"ＷＷＷＷＷＷＷＷＷＷＷＷ",  // twelve full-width letters
+                                 "\U0001F43A\U0001F319\u2728Luna\U0001F98A\U0001F389\U0001F1EF\U0001F1F5"
+                                 "\U0001F44D\U0001F3FD\u2764\uFE0F"};
+    for (const std::string& name : names) {
+        StageHarness s;
+        s.Me().name = name;
+        PlayerStats opponent = Opponent();
+        opponent.name = name;
+        OverlayStage& stage = s.Open(true, opponent);
+        stage.overlays.start->Initialize(opponent);
+        stage.overlays.start->Enable(true);
+        s.app->Advance(0.3f);
+        for (const char* label : {"IngameStart/Self/Name", "IngameStart/Opponent/Name"}) {
+            SCOPED_TRACE(label);
+            ExpectFitted(*s.app->Find(s.Path(label)).GetComponent<platform::Text>(), name);
+        }
+        stage.overlays.start->Enable(false);
+        BattleEndAnimationController& end = *stage.overlays.endAnimation;
+        end.opponentStats = opponent;
+        end.UpdateComponent(nullptr, true, "千日手");
+        s.app->Advance(0.5f);
+        for (const char* label : {"BattleEnd/Content/Mine/Name", "BattleEnd/Content/Opponent/Name"}) {
+            SCOPED_TRACE(label);
+            ExpectFitted(*s.app->Find(s.Path(label)).GetComponent<platform::Text>(), name);
+        }
+    }
+}
+
+TEST(NamesOnTheOverlays, TheDefaultNameReadsInTheDeviceLanguage) {
+    StageHarness s({.language = "en"});
+    s.Me().name = PlayerStats().name;  // the stored default, in Japanese
+    PlayerStats opponent = Opponent();
+    opponent.name = PlayerStats().name;
+    OverlayStage& stage = s.Open(true, opponent);
+    stage.overlays.start->Initialize(opponent);
+    BattleEndAnimationController& end = *stage.overlays.endAnimation;
+    end.opponentStats = opponent;
+    end.UpdateComponent(nullptr, true, "Repetition");
+    s.app->Advance(0.5f);
+    const std::string english = DataManagerComponent::Texts().PlayerName(PlayerStats().name);
+    ASSERT_NE(english, PlayerStats().name);
+    for (const char* label : {"IngameStart/Self/Name", "IngameStart/Opponent/Name",
+                              "BattleEnd/Content/Mine/Name", "BattleEnd/Content/Opponent/Name"}) {
+        EXPECT_EQ(s.app->PlainLabel(s.Path(label)), english) << label;
     }
 }
 

@@ -107,6 +107,7 @@ UserRate Rate(int32_t rate) {
 }
 
 TEST(OverlayTextTest, TheGaugesStatesShowThePointsToTheNextBandAndTheShareOfTheBand) {
+    InLanguage japanese("ja");  // the band names as the table stores them
     IngameResult result;
     const UserRate after = Rate(825);
     const RateTable next = after.GetNextRateTable();  // 9級

@@ -130,13 +130,17 @@ TEST(ResultTest, ALossAndTheTopBandShowTheFinalStateAtOnce) {
         bool won;
         int32_t opponentRate;
         std::string label;  // plain text
+        std::string language = "ja";
     } cases[] = {
         {"loss", 1800, false, 1500, "初段 まで残り 42 POINTS"},  // 1800 - 12 - 30 = 1758 (1級)
         {"into the top band", 2990, true, 3000, "あなたは 名人 です。3,122 POINTS"},
         {"in the top band", 3000, true, 3000, "あなたは 名人 です。3,132 POINTS"},
+        // English names the bands in English.
+        {"loss", 1800, false, 1500, "42 POINTS TO 1 dan", "en"},
+        {"in the top band", 3000, true, 3000, "You are Meijin  3,132 POINTS", "en"},
     };
     for (const auto& c : cases) {
-        StageHarness s({.rate = c.rate, .device = "iphone-x"});
+        StageHarness s({.rate = c.rate, .language = c.language, .device = "iphone-x"});
         OverlayStage& stage = s.Open(true, Opponent(c.opponentRate));
         const std::size_t ticksBefore = s.Ticks();
         stage.overlays.result->EnableAndUpdateText(c.won, false, 0, c.opponentRate);

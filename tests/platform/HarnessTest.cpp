@@ -2,6 +2,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "Harness.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
@@ -105,6 +110,63 @@ TEST_F(HarnessFixture, TheFilterAndMaximumLengthApplyToTypedText) {
     app.Tap("Title/RandomMatchButton");
     EXPECT_FALSE(field.IsFocused());
     EXPECT_EQ(counters.endEdits, 1);
+}
+
+TEST_F(HarnessFixture, CharactersNoFontCanDrawAreRefusedAndTheRestKept) {
+    // Private-use code points: no font of the app has them, so they would be drawn, and saved, as boxes.
+    app.Type("Title/NameField", "a\uE123b\U000F0001c");
+    EXPECT_EQ(field.GetText(), "abc");
+    field.SetText("\uE123x");
+    EXPECT_EQ(field.GetText(), "x");
+    if (app.GetServices().GetFonts().Emoji().file.empty()) return;
+    const std::string emoji = "\U0001F43A\U0001F1EF\U0001F1F5";
+    app.Type("Title/NameField", emoji);
+    EXPECT_EQ(field.GetText(), "x" + emoji);
+}
+
+// The columns of the canvas where two pictures of it differ, as [first, last]; {-1, -1} when none.
+std::pair<int, int> ChangedColumns(Harness& app, const std::function<void()>& change) {
+    const auto before = app.DataFolder() / "before.png", after = app.DataFolder() / "after.png";
+    app.SavePng(before);
+    change();
+    app.SavePng(after);
+    SDL_Surface* a = IMG_Load(before.c_str());
+    SDL_Surface* b = IMG_Load(after.c_str());
+    std::pair<int, int> columns{-1, -1};
+    if (!a || !b) return columns;
+    SDL_Surface* ca = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
+    for (int y = 0; y < ca->h; ++y) {
+        for (int x = 0; x < ca->w; ++x) {
+            const auto pixel = [x, y](SDL_Surface* s) {
+                return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                       y * s->pitch)[x];
+            };
+            if (pixel(ca) == pixel(cb)) continue;
+            if (columns.first < 0 || x < columns.first) columns.first = x;
+            columns.second = std::max(columns.second, x);
+        }
+    }
+    for (SDL_Surface* s : {a, b, ca, cb}) SDL_FreeSurface(s);
+    return columns;
+}
+
+TEST_F(HarnessFixture, TheCaretOfAnEmptyFieldStandsBeforeTheHintNotOverIt) {
+    Node& hint = app.Find("Title/NameField/Placeholder");
+    const auto hintColumns = ChangedColumns(app, [&] {
+        hint.SetActive(false);
+        app.Frames(1);
+    });
+    hint.SetActive(true);
+    app.Frames(1);
+    const auto caretColumns = ChangedColumns(app, [&] {
+        field.Focus();
+        app.Frames(1);
+    });
+    ASSERT_GE(hintColumns.first, 0);
+    ASSERT_GE(caretColumns.first, 0) << "the focused field shows its caret";
+    EXPECT_LT(caretColumns.second, hintColumns.first);
+    EXPECT_GT(caretColumns.first, hintColumns.first - 30) << "close to the hint, where typing will start";
 }
 
 TEST_F(HarnessFixture, SavesTheCanvasAsAPicture) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <thread>
 
 #include "Harness.h"
@@ -49,6 +50,58 @@ TEST(Fonts, UseTheJapaneseFaceOfTheCollection) {
         EXPECT_TRUE(TTF_GlyphIsProvided32(font, c));
     }
     EXPECT_FALSE(fonts.Bold().syntheticBold);
+}
+
+// Whether any pixel of the surface is coloured (not grey) and clearly visible.
+bool HasColour(SDL_Surface* surface) {
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            const Uint32 p = row[x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if ((p >> 24) > 200 && (std::abs(r - g) > 40 || std::abs(g - b) > 40)) return true;
+        }
+    }
+    return false;
+}
+
+TEST(Fonts, DrawEmojiInColourThroughTheFallbackAtTheTextsSize) {
+    Harness app(Empty);
+    Fonts& fonts = app.GetServices().GetFonts();
+    if (fonts.Emoji().file.empty()) GTEST_SKIP() << "no colour emoji font installed (fonts-noto-color-emoji)";
+    const std::string smile = "\U0001F600";  // yellow (the wolf would be grey)
+    for (int size : {24, 48, 72, 160}) {
+        SDL_Surface* plain = fonts.Render(false, size, "ab", Color::White());
+        SDL_Surface* mixed = fonts.Render(false, size, "a" + smile + "b", Color::White());
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(mixed, nullptr);
+        // One line as high as the text's own, as wide as measured; the emoji about as wide as the size.
+        EXPECT_EQ(mixed->h, plain->h) << size;
+        EXPECT_EQ(mixed->w, fonts.Measure(false, size, "a" + smile + "b")) << size;
+        const int emojiWidth = mixed->w - plain->w;
+        EXPECT_GT(emojiWidth, size * 0.9) << size;
+        EXPECT_LT(emojiWidth, size * 1.5) << size;
+        EXPECT_TRUE(HasColour(mixed)) << "a colour glyph, not a white mask, at " << size;
+        EXPECT_FALSE(HasColour(plain));
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(mixed);
+    }
+}
+
+TEST(Fonts, KnowWhichCharactersNoFontCanDraw) {
+    Harness app(Empty);
+    Fonts& fonts = app.GetServices().GetFonts();
+    for (const char* drawable : {"A", "狼", "ア", "é", "e\u0301", "Ｗ", "\u2605"}) {
+        EXPECT_TRUE(fonts.CanDraw(drawable)) << drawable;
+    }
+    // Private use: no font of the app has these.
+    for (const char* missing : {"\U000F0001", "\uE123"}) EXPECT_FALSE(fonts.CanDraw(missing)) << missing;
+    if (fonts.Emoji().file.empty()) return;
+    for (const char* emoji : {"\U0001F600", "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                              "\U0001F1EF\U0001F1F5", "\U0001F44D\U0001F3FD", "\u2764\uFE0F"}) {
+        EXPECT_TRUE(fonts.CanDraw(emoji)) << emoji;
+    }
 }
 
 TEST(Pictures, EveryPictureTheScreensNeedIsThere) {

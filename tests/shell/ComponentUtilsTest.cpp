@@ -2,6 +2,7 @@
 // and the developer log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "shell/GUIDebugTool.h"
 #include "shell/SceneUtils.h"
 #include "shell/SingletonComponent.h"
+#include "shell/Ui.h"
 
 namespace {
 
@@ -197,6 +199,44 @@ TEST(GUIDebugToolTest, ShownInDevelopOnly) {
         EXPECT_EQ(app->IsShown("DebugTool"), c.shown) << static_cast<int>(c.environment);
         EXPECT_EQ(AppManager::Environment(), c.environment);
         EXPECT_EQ(Const::SaveKeys::Stats(), std::string(Const::EnvironmentName(c.environment)) + "-Stats");
+    }
+}
+
+// Fitting a label to its box: a text that fits keeps its size; a wider one is drawn smaller, each of its
+// lines within the box, never below its smallest size; a one-line name still too wide ends in "…".
+TEST(FitOneLineTest, ShrinksEachLineToItsBoxThenCutsANameWithAnEllipsis) {
+    const struct {
+        const char* text;
+        bool ellipsis;
+        float smallest;
+        float width;
+        const char* expectation;  // "same", "smaller" or "cut"
+    } cases[] = {
+        {"Hunter", false, 0.6f, 400, "same"},
+        {"Move 23\nWerewolf", false, 0.5f, 260, "smaller"},
+        {"Move 23\nWerewolf", false, 0.5f, 400, "same"},
+        {"ＷＷＷＷＷＷＷＷＷＷＷＷ", true, 0.6f, 520, "smaller"},
+        {"ＷＷＷＷＷＷＷＷＷＷＷＷ", true, 0.6f, 200, "cut"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::Harness app = SceneOf([&](platform::Scene& scene) {
+            platform::Node& node = scene.Root().AddChild("Label").Place({0.5f, 0.5f}, {0, 0}, {c.width, 200});
+            node.AddComponent<platform::Text>(c.text, 60, platform::Color::White());
+            node.AddComponent<Ui::FitOneLine>(60.f, c.ellipsis, c.smallest);
+        });
+        app.Frames(2);
+        auto& text = *app.Find("Label").GetComponent<platform::Text>();
+        const std::string expectation = c.expectation;
+        EXPECT_EQ(text.FontSize() == 60.f, expectation == "same") << text.FontSize();
+        EXPECT_GE(text.FontSize(), 60.f * c.smallest);
+        EXPECT_EQ(text.GetText().ends_with("…"), expectation == "cut") << text.GetText();
+        const std::string shown = text.GetText();
+        for (size_t start = 0; start <= shown.size();) {
+            const size_t end = std::min(shown.find('\n', start), shown.size());
+            EXPECT_LE(text.MeasureLine(std::string_view(shown).substr(start, end - start)), c.width);
+            start = end + 1;
+        }
     }
 }
 

@@ -18,6 +18,21 @@ Registry& TheRegistry() {
 
 }  // namespace
 
+namespace {
+std::string& EveryPlayersName() {
+    static std::string name;
+    return name;
+}
+}  // namespace
+
+std::string Named(std::string usual) {
+    return EveryPlayersName().empty() ? usual : EveryPlayersName();
+}
+
+void NameEveryPlayer(std::string name) {
+    EveryPlayersName() = std::move(name);
+}
+
 detail::Registrar::Registrar(void (*add)()) {
     TheRegistry().pending.push_back(add);
 }

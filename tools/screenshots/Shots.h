@@ -17,6 +17,11 @@ struct Shot {
     std::function<void(platform::Harness&)> prepare;  // taps, types, advances time; may be empty
 };
 
+// A player's name in a shot: `usual`, or the name given with --name, which every player of every shot then
+// has (to see a long or unusual name in every place that draws one).
+std::string Named(std::string usual);
+void NameEveryPlayer(std::string name);
+
 // Adds a shot; call it from a MOONFOLD_SCREENSHOTS block. Names must be unique.
 void Add(Shot shot);
 // Every registered shot, in the order of registration (files register in no fixed order).

@@ -39,8 +39,11 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember(platform::Device::Profile::Names()));
     cli.add_option("--only", only, "Take only the shots whose names contain this (repeatable)");
     cli.add_flag("--list", list, "Print the names of the shots and exit");
+    std::string name;
+    cli.add_option("--name", name, "Give every player of every shot this name (a long one, emoji...)");
     if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
 
+    screenshots::NameEveryPlayer(name);
     std::vector<screenshots::Shot> shots;
     try {
         for (const screenshots::Shot& shot : screenshots::All()) {

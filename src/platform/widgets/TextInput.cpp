@@ -1,9 +1,11 @@
 #include "platform/widgets/TextInput.h"
 
 #include "base/Utf8.h"
+#include "platform/Fonts.h"
 #include "platform/Node.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
+#include "platform/Services.h"
 #include "platform/widgets/Group.h"
 #include "platform/widgets/Text.h"
 
@@ -44,6 +46,19 @@ std::string TextInput::Filtered(std::string_view utf8, std::size_t room) const {
         if (filter_ && !filter_(cp)) continue;
         Utf8::Append(out, cp);
         ++taken;
+    }
+    return Drawable(out);
+}
+
+std::string TextInput::Drawable(std::string_view utf8) const {
+    if (!GetScene().HasServices()) return std::string(utf8);
+    Fonts& fonts = GetServices().GetFonts();
+    std::string out;
+    for (std::size_t start = 0; start < utf8.size();) {
+        const std::size_t end = Utf8::GraphemeEnd(utf8, start);
+        const std::string_view character = utf8.substr(start, end - start);
+        if (fonts.CanDraw(character)) out += character;
+        start = end;
     }
     return out;
 }
@@ -173,7 +188,18 @@ void TextInput::Draw(Renderer& renderer) {
     const float committed = label->MeasureLine(text_);
     const float total = committed + label->MeasureLine(composition_);
     const float alignX = AlignmentFactor(label->GetAlignment()).x;
-    const float startX = labelRect.min.x + (labelRect.Width() - total) * alignX;
+    float startX = labelRect.min.x + (labelRect.Width() - total) * alignX;
+    Text* hint = placeholder_.Get();
+    if (total == 0 && hint && hint->IsActiveAndEnabled()) {
+        // An empty field shows its hint: the caret stands just before the hint's first letter, not over it.
+        const Affine hintToLabel =
+            *label->GetNode().LocalToCanvas().Inverse() * hint->GetNode().LocalToCanvas();
+        const Rect hintRect = hint->GetNode().LocalRect();
+        const float hintWidth = hint->MeasureLine(hint->PlainText());
+        const float hintStart =
+            hintRect.min.x + (hintRect.Width() - hintWidth) * AlignmentFactor(hint->GetAlignment()).x;
+        startX = hintToLabel.Apply({hintStart, hintRect.Center().y}).x - 8;
+    }
     const float height = label->FontSize() * 1.2f;
     const float midY = labelRect.Center().y;
     const auto toOwn = [&](Rect r) {

@@ -13,7 +13,8 @@ class Text;
 
 // A one-line text field. Tapping it focuses it and switches on the platform's text entry (the IME, so
 // Japanese can be composed; the uncommitted composition shows underlined after the text). Typed characters
-// pass the character filter and the maximum length (in characters); Return or a tap elsewhere ends the edit.
+// pass the character filter and the maximum length (in characters); characters no font can draw are refused.
+// Return or a tap elsewhere ends the edit. While the field is empty the caret stands before the hint.
 //
 // The field shows its text in `textLabel` and, while empty, `placeholder` (by default the Text components on
 // the children named "Text" and "Placeholder").
@@ -70,6 +71,8 @@ class TextInput : public Component {
     void Refresh();
     void Blink();
     std::string Filtered(std::string_view utf8, std::size_t room) const;
+    // Without the characters that no font of the app can draw (they would show, and be saved, as boxes).
+    std::string Drawable(std::string_view utf8) const;
 
     std::string text_;
     std::string composition_;
