@@ -29,6 +29,8 @@ struct AppHarnessOptions {
     // RoomManager::serverUrl, and handlers on its class-level events.
     std::function<void()> configure;
     std::function<void(platform::Node& frame)> moreScreens;
+    // The fixed step of scene time per frame.
+    float frameSeconds = 1.f / 60;
 };
 
 class AppHarness {
@@ -45,6 +47,7 @@ class AppHarness {
         platform::Harness::Options harness;
         harness.language = options.language;
         harness.device = options.device;
+        harness.frameSeconds = options.frameSeconds;
         run = std::make_unique<platform::Harness>(
             [savedBefore, configure, scene](platform::Scene& s) {
                 if (configure) configure();
