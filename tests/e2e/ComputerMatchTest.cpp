@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "AppHarness.h"
@@ -239,6 +240,7 @@ TEST_F(ComputerMatchTest, AKingTakenEitherWayCountsAgainstTheLevelAndIsKeptForTh
     auto greedy = std::shared_ptr<rules::Strategy>(rules::MakeStrategy("greedy"));
     bool won = false, lost = false;
     ComputerRecord::Tally expected;
+    std::set<std::vector<int32_t>> layouts;  // the computer's, kind per slot
     ASSERT_NO_FATAL_FAILURE(StartFromTitle(Level::Normal, "Normal"));
     for (int match = 0; match < 8 && !(won && lost); ++match) {
         if (match > 0) {
@@ -248,6 +250,9 @@ TEST_F(ComputerMatchTest, AKingTakenEitherWayCountsAgainstTheLevelAndIsKeptForTh
             ASSERT_NO_FATAL_FAILURE(StartFromLayout());
         }
         const size_t stored = MatchResult::Logs().size();
+        std::vector<int32_t> kinds;
+        for (const LayoutPiece& piece : computer->Opponent()->Layout()) kinds.push_back(piece.kind);
+        layouts.insert(kinds);
         ASSERT_TRUE(PlayToResult(ByStrategy(greedy, 100 + static_cast<uint64_t>(match))));
         const Cell::PIECE_TYPE taken = KingTakenSide();
         ASSERT_NE(taken, Cell::PIECE_TYPE::NONE) << "the match ended by a King capture";
@@ -269,6 +274,7 @@ TEST_F(ComputerMatchTest, AKingTakenEitherWayCountsAgainstTheLevelAndIsKeptForTh
         EXPECT_NE(app->PlainLabel(ResultPanel + "/RateLabel").find("コンピューター対戦"), std::string::npos);
     }
     EXPECT_TRUE(won && lost) << "both ways within eight matches";
+    EXPECT_GT(layouts.size(), 1u) << "the computer does not always start alike";
 
     // The last match from its result in the replay, to its end.
     const size_t entries = Match().Log().Log().size();
