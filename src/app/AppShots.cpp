@@ -37,6 +37,20 @@ void WholeAppAfterAnAbandonedMatch(platform::Scene& scene) {
     AppScene::Build(scene, options);
 }
 
+// The app of a player who has played the computer at two levels.
+void WholeAppWithComputerRecords(platform::Scene& scene) {
+    AppScene::Options options;
+    options.environment = Const::Environment::Production;
+    AppScene::OpenSavedData(scene);
+    Const::SetCurrentEnvironment(options.environment);
+    Prefs& prefs = Prefs::Shared();
+    prefs.SetInt(Const::SaveKeys::ComputerWins("easy"), 12);
+    prefs.SetInt(Const::SaveKeys::ComputerLosses("easy"), 1);
+    prefs.SetInt(Const::SaveKeys::ComputerWins("normal"), 4);
+    prefs.SetInt(Const::SaveKeys::ComputerLosses("normal"), 7);
+    AppScene::Build(scene, options);
+}
+
 // Lets opening animations end.
 void Settle(platform::Harness& app) {
     app.Advance(0.6f);
@@ -94,6 +108,8 @@ MOONFOLD_SCREENSHOTS(AppShellShots) {
     }
 
     screenshots::Add({"select-computer", &WholeApp, Showing(Const::View::SelectComputer)});
+    screenshots::Add(
+        {"select-computer-with-records", &WholeAppWithComputerRecords, Showing(Const::View::SelectComputer)});
     screenshots::Add({"main", &WholeApp, Showing(Const::View::Main)});
     screenshots::Add({"loading", &WholeApp, Showing(Const::View::Loading)});
     screenshots::Add({"tutorial", &WholeApp, Showing(Const::View::Tutorial)});

@@ -16,6 +16,9 @@ constexpr std::array<int32_t, 6> boardWorth = {100, 0, 270, 250, 400, 180};
 constexpr int32_t shownWolfWorth = 300;
 constexpr std::array<int32_t, 6> handWorth = {120, 0, 290, 270, 420, 200};
 constexpr int32_t attackerPenalty = 120;
+// A hidden piece next to a King: in the world the search stands in it may be harmless, but the King's
+// owner cannot tell a Wolf from a King or a Hunter there.
+constexpr int32_t hiddenNeighbourPenalty = 150;
 constexpr int32_t kingTakenNext = winScore - 1000;
 
 Side Other(Side side) {
@@ -39,6 +42,13 @@ int32_t Attackers(const Position& position, Side side, int32_t cell) {
         count += (Targets(position, from) >> cell) & 1u;
     }
     return count;
+}
+
+// The pieces of `side` a King on `cell` could step onto that are not revealed.
+int32_t HiddenNeighbours(const Position& position, Side side, int32_t cell) {
+    const uint32_t near = Targets(position, cell) & position.occupied[Position::HandSlot(side)] &
+                          ~static_cast<uint32_t>(position.shown);
+    return std::popcount(near);
 }
 
 int32_t Material(const Position& position, Side side) {
@@ -77,6 +87,7 @@ class Searcher {
         LegalMoves(position, moves);
         // No move: the clock runs out on the side to move.
         if (moves.empty()) return -(winScore - ply);
+        if (position.SideToMove() == root_) DropKingGuesses(position, moves);
         std::array<int32_t, maxMoves> order;
         Order(position, moves, order);
         int32_t best = -infinity;
@@ -110,6 +121,33 @@ class Searcher {
             if (limits_.clock() >= limits_.deadline) stopped_ = stoppedByClock_ = true;
         }
         return stopped_;
+    }
+
+    // In each world the search knows every kind, but a player does not: a King that steps onto a hidden
+    // piece while a hidden Wolf of the other side is on the board is a guess that can lose the game.
+    // Below the root the searching side makes no such guess, so that it does not count on taking a King
+    // it could not tell from a Wolf (at the root the worlds weigh the guess honestly). The other side is
+    // left every move: the search fears the worst of it.
+    static void DropKingGuesses(const Position& position, MoveList& moves) {
+        const Side side = position.SideToMove();
+        const uint16_t theirs = position.occupied[Position::HandSlot(Other(side))];
+        bool hiddenWolf = false;
+        for (uint32_t cells = theirs; cells != 0; cells &= cells - 1) {
+            const auto cell = static_cast<int32_t>(std::countr_zero(cells));
+            if (position.KindAt(cell) == wolf && !position.ShownAt(cell)) hiddenWolf = true;
+        }
+        if (!hiddenWolf) return;
+        size_t kept = 0;
+        MoveList& out = moves;
+        std::array<Move, maxMoves> keep;
+        for (const Move& move : moves) {
+            const bool guess = !move.IsDrop() && position.KindAt(move.from) == king &&
+                               ((theirs >> move.to) & 1u) != 0 && !position.ShownAt(move.to);
+            if (!guess) keep[kept++] = move;
+        }
+        if (kept == 0 || kept == moves.size()) return;
+        out.clear();
+        for (size_t i = 0; i < kept; ++i) out.push_back(keep[i]);
     }
 
     // King captures, then other captures by what they take, plain steps, drops; a step into a hidden
@@ -154,6 +192,18 @@ class Searcher {
     Side root_;
 };
 
+// How the worlds are added up. A lost game counts several times over: a move that wins in one world and
+// loses in another is a gamble the side to move declines while it has anything safer. A won game counts
+// for little more than a large gain of material: in its world the search knew every kind, and a win that
+// needs that knowledge is seldom there in the game.
+constexpr int64_t lossWeight = 4;
+constexpr int64_t winWorth = 3000;
+constexpr int32_t decisive = winScore - 2000;
+int64_t Weighed(int32_t value) {
+    if (value >= decisive) return winWorth;
+    return value <= -decisive ? lossWeight * value : value;
+}
+
 }  // namespace
 
 int32_t Evaluate(const Position& position) {
@@ -163,7 +213,11 @@ int32_t Evaluate(const Position& position) {
     if (theirKing >= 0 && Attackers(position, side, theirKing) > 0) return kingTakenNext;
     int32_t score = Material(position, side) - Material(position, other);
     const int32_t ownKing = KingCell(position, side);
-    if (ownKing >= 0) score -= attackerPenalty * Attackers(position, other, ownKing);
+    if (ownKing >= 0) {
+        score -= attackerPenalty * Attackers(position, other, ownKing);
+        score -= hiddenNeighbourPenalty * HiddenNeighbours(position, other, ownKing);
+    }
+    if (theirKing >= 0) score += hiddenNeighbourPenalty * HiddenNeighbours(position, side, theirKing);
     return score;
 }
 
@@ -200,7 +254,7 @@ Move SearchWorlds(std::vector<World>& worlds, const MoveList& moves, const Searc
                 const int32_t value =
                     -searcher.Negamax(child, world.history, depth - 1, -infinity, infinity, 1);
                 world.history.Truncate(mark);
-                sums[r] += value;
+                sums[r] += Weighed(value);
             }
             if (searcher.stopped_ && depth > 1) break;
         }
@@ -210,13 +264,14 @@ Move SearchWorlds(std::vector<World>& worlds, const MoveList& moves, const Searc
         // Every world agrees on a win or on nothing better than losing: deeper will not change it.
         const int64_t best = *std::max_element(finished.begin(), finished.end());
         const bool decided =
-            best >= static_cast<int64_t>(winScore - 100) * static_cast<int64_t>(worlds.size()) ||
-            best <= -static_cast<int64_t>(winScore - 100) * static_cast<int64_t>(worlds.size());
+            best >= winWorth * static_cast<int64_t>(worlds.size()) ||
+            best <= -lossWeight * static_cast<int64_t>(winScore - 100) * static_cast<int64_t>(worlds.size());
         if (decided || searcher.stopped_) break;
     }
     out.nodes = searcher.nodes_;
     out.stoppedByClock = searcher.stoppedByClock_;
     out.stoppedByCap = searcher.stoppedByCap_;
+    out.values = finished;
     size_t bestMove = rootOrder[0];
     for (size_t r : rootOrder) {
         if (finished[r] > finished[bestMove]) bestMove = r;

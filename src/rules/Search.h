@@ -37,6 +37,8 @@ struct SearchReport {
     int32_t worlds = 0;
     bool stoppedByClock = false;
     bool stoppedByCap = false;
+    // Each root move's summed value over the worlds at that depth, in the order of `moves`.
+    std::vector<int64_t> values;
 };
 
 // The best of `moves` (the side to move's legal moves, the same in every world) by value averaged over

@@ -32,6 +32,8 @@ struct AppHarnessOptions {
     // Where the title's version check fetches from. The default refuses the connection at once (nothing
     // listens on the discard port), so a test meets no version file unless it serves one.
     std::string staticRoot = "http://127.0.0.1:9";
+    // The fixed step of scene time per frame.
+    float frameSeconds = 1.f / 60;
 };
 
 class AppHarness {
@@ -49,6 +51,7 @@ class AppHarness {
         platform::Harness::Options harness;
         harness.language = options.language;
         harness.device = options.device;
+        harness.frameSeconds = options.frameSeconds;
         run = std::make_unique<platform::Harness>(
             [savedBefore, configure, scene](platform::Scene& s) {
                 if (configure) configure();

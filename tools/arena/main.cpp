@@ -75,6 +75,7 @@ struct GameRecord {
     GameEnd result = GameEnd::Unfinished;
     std::vector<double> aMoveMs;
     int32_t plies = 0;
+    std::string moves;  // the game as text, for --show-losses
 };
 
 GameRecord PlayGame(const std::string& aName, const std::string& bName, uint64_t seed, bool aFirst,
@@ -107,6 +108,9 @@ GameRecord PlayGame(const std::string& aName, const std::string& bName, uint64_t
             record.result = aMoves ? GameEnd::BWins : GameEnd::AWins;
             break;
         }
+        record.moves += (aMoves ? " A:" : " B:") +
+                        (move.IsDrop() ? "d" + std::to_string(move.hand) + "@" + std::to_string(move.to)
+                                       : std::to_string(move.from) + "-" + std::to_string(move.to));
         Apply(position, world.history, move);
         moves.push_back(move);
         record.plies = ply + 1;
@@ -160,6 +164,9 @@ int main(int argc, char** argv) {
     app.add_option("--threads", threads, "games played at once, one per thread")->check(CLI::Range(1, 64));
     app.add_option("--budget-ms", budgetMs, "thinking time per move of a searching player")
         ->check(CLI::Range(1, 60000));
+    bool showLosses = false;
+    app.add_flag("--show-losses", showLosses,
+                 "print every game A did not win, move by move, to standard error");
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
 
     std::vector<GameRecord> records(static_cast<size_t>(games));
@@ -180,6 +187,11 @@ int main(int argc, char** argv) {
         const GameRecord& record = records[g];
         plies += record.plies;
         aMoveMs.insert(aMoveMs.end(), record.aMoveMs.begin(), record.aMoveMs.end());
+        if (showLosses && record.result != GameEnd::AWins) {
+            std::fprintf(stderr, "game seed=%llu a_first=%d end=%d:%s\n",
+                         static_cast<unsigned long long>(seed + g), g % 2 == 0 ? 1 : 0,
+                         static_cast<int>(record.result), record.moves.c_str());
+        }
         switch (record.result) {
             case GameEnd::AWins:
                 ++aWins;
