@@ -392,11 +392,14 @@ TEST(VersionFileTest, TheShippedFilesAreValidAndMatchThisBuild) {
 
 class VersionCheckTest : public WebClientTest {
   protected:
-    void StartWith(std::string file, std::string installed, std::string device = "desktop") {
+    void StartWith(std::string file, std::string installed, std::string device = "desktop",
+                   std::string language = "ja") {
         route = [file = std::move(file)](const Seen& request) {
             return request.target == "/Const/version-Develop.json" ? Json(file) : Json("{}", 404);
         };
-        StartApp({.device = std::move(device), .configure = [installed] { Version::appVersion = installed; }},
+        StartApp({.language = std::move(language),
+                  .device = std::move(device),
+                  .configure = [installed] { Version::appVersion = installed; }},
                  true);
         ASSERT_FALSE(server.Requests().empty()) << "the title fetched nothing";
         app->Settle();
@@ -416,6 +419,14 @@ TEST_F(VersionCheckTest, AnOlderAppGetsTheUpdateDialogWhoseCloseOpensTheStoreAnd
     ASSERT_FALSE(device.OpenedUrls().empty());
     EXPECT_EQ(device.OpenedUrls().back(), Const::Url::GooglePlay);
     EXPECT_TRUE(device.QuitRequested());
+}
+
+TEST_F(VersionCheckTest, AnEnglishPlayerReadsTheUpdateDialogInEnglish) {
+    StartWith(VersionFile("1.0.0", "1.2.0", "1.0"), "1.2", "desktop", "en");
+    ASSERT_EQ(Open(), 1u);
+    EXPECT_EQ((*app)->PlainLabel(std::string(Message) + "/Header"), "Update");
+    EXPECT_EQ((*app)->PlainLabel(std::string(Message) + "/Body"),
+              "Please download the latest version of the app from the store.");
 }
 
 TEST_F(VersionCheckTest, AnIPhoneComparesWithTheIPhoneVersionAndOpensItsStore) {
