@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "502 Bad gateway.\nRestarting server."},
                       StatusCase{503, "{}", Message, "CONNECTION ERROR", "メンテナンス中です。"},
                       StatusCase{504, "{}", Message, "CONNECTION ERROR", "メンテナンス中です。"}),
-    [](const auto& info) { return std::to_string(info.param.status) + "_" + std::to_string(info.index); });
+    [](const auto& test) { return std::to_string(test.param.status) + "_" + std::to_string(test.index); });
 
 TEST_P(StatusDialogTest, EachStatusShowsItsDialogAfterTheErrorCallback) {
     const StatusCase& c = GetParam();
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransportCase{"HugeChunked", Endless()},
                       TransportCase{"RedirectToAnotherScheme", Redirect("https://127.0.0.1:1/api")},
                       TransportCase{"Refused", Json("{}"), "refused"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_P(TransportFailureTest, IsAFailureThatShowsNothing) {
     const TransportCase& c = GetParam();
