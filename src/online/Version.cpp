@@ -144,7 +144,10 @@ void Version::CheckUpdate() {
 
 void Version::OpenUpdateDialog() {
     ModalManager::OpenMessage(
-        ModalMessage("アップデート", "最新版のアプリをストアからダウンロードしてください。"), [] {
+        ModalMessage(LocalizeData::Choose("アップデート", "Update"),
+                     LocalizeData::Choose("最新版のアプリをストアからダウンロードしてください。",
+                                          "Please download the latest version of the app from the store.")),
+        [] {
             platform::Services* services = platform::Services::Current();
             if (!services) return;
             platform::Device& device = services->GetDevice();

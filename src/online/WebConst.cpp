@@ -2,6 +2,7 @@
 
 #include "online/OnlineSettings.h"
 #include "shell/AppManager.h"
+#include "shell/LocalizeData.h"
 
 namespace Const {
 
@@ -34,7 +35,7 @@ std::string ErrorMessage(long status) {
         case 502:
             return "502 Bad gateway.\nRestarting server.";
         default:
-            return "メンテナンス中です。";
+            return LocalizeData::Choose("メンテナンス中です。", "Under maintenance.");
     }
 }
 
