@@ -166,10 +166,10 @@ Interstitial FullScreen(Node& parent, const Creative& creative, bool isTest, flo
         Ui::Label(panel, "Detail", Text(creative.japaneseDetail, creative.englishDetail), 28, Colors::Muted);
     detail.GetNode().Place({0.5f, 0}, {0, 225}, {580, 60});
     detail.GetNode().AddComponent<Ui::FitOneLine>(28.f);
-    Node& call = panel.AddChild("PlayNow").Place({0.5f, 0}, {0, 110}, {420, 96});
-    Ui::Fill(call, Colors::Moon, "UI/RoundRect").SetRaycastTarget(false);
-    Ui::Label(call, "Label", Text("Moonfoldで遊ぶ", "Play Moonfold"), 36, Colors::Ink).SetBold(true);
-    call.Find("Label")->Stretch();
+    // Signed with the game's name: a house advertisement is not a link, so it offers no button.
+    platform::Text& name = Ui::Label(panel, "Name", "Moonfold", 44, Colors::Night);
+    name.SetBold(true);
+    name.GetNode().Place({0.5f, 0}, {0, 110}, {420, 80});
     AdTag(panel, {0, 1}, {72, -54}, 34, Colors::Moon, Colors::Ink);
     if (isTest) TestMark(panel, {1, 1}, {-76, -54}, 34);
     Clickable(panel, std::move(onClick));

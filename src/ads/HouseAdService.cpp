@@ -302,8 +302,8 @@ HouseAdService::HouseAdService(std::vector<Slot> slots, Timing timing) : state_(
     for (Slot& slot : slots) {
         if (slot.id.empty()) continue;
         SlotState s;
-        // Each kind opens with a different creative, so that a banner and the interstitial after it differ.
-        s.nextCreative = slot.shape == Shape::Banner ? 0 : 1;
+        // Each kind opens with a different creative, so that advertisements seen together differ.
+        s.nextCreative = static_cast<std::size_t>(slot.shape);
         s.slot = std::move(slot);
         state_->slots.push_back(std::move(s));
     }

@@ -16,7 +16,7 @@
 // loop, so a headless test advances them with its own clock.
 class HouseAdService : public IAdService {
   public:
-    enum class Shape { Banner, Rectangle, Interstitial };
+    enum class Shape { Banner, Interstitial, Rectangle };
     struct Slot {
         std::string id;
         Shape shape = Shape::Banner;
