@@ -123,6 +123,7 @@ void AdManager::ShowLayout(std::unique_ptr<ILayoutAd>& property, Position positi
     // 2-3.
     const DeviceKind screen = AppManager::Device();
     std::unique_ptr<ILayoutAd> ad = service->CreateLayoutAd(slotId, RequestedWidth(position, screen));
+    if (!ad) return;  // a service that could make none
     ad->SetListener(std::make_unique<Listener>(std::string(what) + " " + slotId));
     ad->Load();
     // 4. Only an advertisement that is ready at once is placed: one that arrives later is never shown.
@@ -142,6 +143,7 @@ void AdManager::ShowInterstitial() {
     // with nobody holding it.
     RemoveInterstitialAd();
     std::unique_ptr<IInterstitialAd> ad = service->CreateInterstitialAd(SlotID_Interstitial());
+    if (!ad) return;
     ad->SetListener(std::make_unique<Listener>("interstitial " + SlotID_Interstitial()));
     ad->Load();
     if (ad->IsLoaded()) ad->Show();

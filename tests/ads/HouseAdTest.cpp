@@ -207,7 +207,9 @@ TEST(HouseAdTest, TestModeMarksEveryCreativeAndProductionNone) {
         EXPECT_EQ(h.app.IsShown("Ads/Banner/Art/TestMark"), test);
         EXPECT_EQ(h.app.IsShown("Ads/Rectangle/Art/TestMark"), test);
         EXPECT_EQ(h.app.IsShown("Ads/Interstitial/Panel/TestMark"), test);
-        if (test) EXPECT_EQ(h.app.PlainLabel("Ads/Banner/Art/TestMark"), "TEST");
+        if (test) {
+            EXPECT_EQ(h.app.PlainLabel("Ads/Banner/Art/TestMark"), "TEST");
+        }
     }
 }
 
