@@ -1,5 +1,6 @@
 #include "app/AppScene.h"
 
+#include "ads/AdScene.h"
 #include "app/MatchHost.h"
 #include "app/PlayerScreens.h"
 #include "computer/ComputerMatch.h"
@@ -90,11 +91,14 @@ void Build(platform::Scene& scene, const Options& options) {
         ShellScene::SetTemplates(modals);
         SetPlayerDialogs(modals);
 
+        // 4. Advertisements above the screens and dialogs, as a phone's advertising views lie above the app.
+        AdScene::BuildAds(root);
+
         if (options.environment == Const::Environment::Develop) {
             ShellScene::BuildDebugTool(root).shown = options.debugOverlay;
         }
 
-        // 4. Last: the screen manager, which hides every screen and opens the title.
+        // 5. Last: the screen manager, which hides every screen and opens the title.
         auto& views = screensNode.AddComponent<ViewManager>();
         views.wrapper = &frame;
     });

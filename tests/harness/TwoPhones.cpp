@@ -138,6 +138,12 @@ bool Until(Phone* first, Phone* second, const std::function<bool()>& done, int r
 bool StartRandomMatch(Phone& first, Phone& second, bool fromTitle) {
     auto frames = [&](int count) { Until(&first, &second, [&] { return --count <= 0; }); };
     for (Phone* phone : {&first, &second}) {
+        // An interstitial left up by the result is closed first, once it offers its close button.
+        if ((**phone).IsShown("Ads/Interstitial")) {
+            if (!Until(&first, &second, [&] { return (**phone).IsShown("Ads/Interstitial/CloseButton"); }))
+                return false;
+            (**phone).Tap("Ads/Interstitial/CloseButton");
+        }
         if (fromTitle) {
             (**phone).Tap(std::string(AppHarness::Title) + "/RandomMatchButton");
             frames(2);

@@ -79,8 +79,9 @@ struct Phone {
 bool Until(Phone* first, Phone* second, const std::function<bool()>& done, int rounds = 40000);
 
 // Both players start a random match (from the title, or from the layout screen the result leads to) and
-// wait until it runs on both phones; false when it does not. The second starts once the first waits in its
-// room: two random joins at the same moment both find no room and each makes one of its own.
+// wait until it runs on both phones; false when it does not. An advertisement the result left up is closed
+// first, as a player would. The second starts once the first waits in its room: two random joins at the
+// same moment both find no room and each makes one of its own.
 bool StartRandomMatch(Phone& first, Phone& second, bool fromTitle = true);
 
 // The phone whose turn it is.
