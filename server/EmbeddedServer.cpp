@@ -14,6 +14,8 @@ bool EmbeddedServer::Start(const std::string& host, uint16_t port) {
     ServerSettings settings;
     settings.host = host;
     settings.port = port;
+    settings.staticDir = staticDir;
+    settings.threads = 1;  // two players on one machine: one thread is plenty and leaves the app its cores
     auto candidate = std::make_unique<Server>(settings);
     try {
         candidate->Start();
@@ -22,6 +24,10 @@ bool EmbeddedServer::Start(const std::string& host, uint16_t port) {
         return false;
     }
     server = std::move(candidate);
+    if (!staticDir.empty()) {
+        spdlog::info("embedded room service on {}:{} serves the files of {}", host, Port(),
+                     staticDir.string());
+    }
     return true;
 }
 
@@ -35,7 +41,8 @@ uint16_t EmbeddedServer::Port() const {
     return server ? server->Port() : 0;
 }
 
-RoomServiceChoice ChooseRoomService(const std::optional<std::string>& serverFlag) {
+RoomServiceChoice ChooseRoomService(const std::optional<std::string>& serverFlag,
+                                    const std::filesystem::path& staticDir) {
     RoomServiceChoice choice;
     if (serverFlag) {
         const std::string& url = *serverFlag;
@@ -48,6 +55,7 @@ RoomServiceChoice ChooseRoomService(const std::optional<std::string>& serverFlag
     }
     choice.url = std::string("ws://") + EmbeddedHost + ":" + std::to_string(EmbeddedPort);
     auto embedded = std::make_unique<EmbeddedServer>();
+    embedded->staticDir = staticDir;
     if (embedded->Start()) {
         choice.embedded = std::move(embedded);
     } else {

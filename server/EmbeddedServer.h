@@ -3,6 +3,7 @@
 // The room service inside the app: with no server given, the app hosts one on loopback so that two windows
 // on one machine can meet with no set-up.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ class EmbeddedServer {
     // Starts a room service on host:port in this process. False when the port is taken (or cannot be
     // bound); nothing runs then.
     bool Start(const std::string& host = EmbeddedHost, uint16_t port = EmbeddedPort);
+    // Served over HTTP like moonfold-server's --static-dir (the Develop version file); set before Start.
+    std::filesystem::path staticDir;
     void Stop();
     bool Running() const { return server != nullptr; }
     uint16_t Port() const;
@@ -38,7 +41,9 @@ struct RoomServiceChoice {
 };
 
 // The app's `--server URL` handling: a given URL is used as it is; with none, the app hosts the service
-// on 127.0.0.1:7350 when that port is free and otherwise connects to the one already there.
-RoomServiceChoice ChooseRoomService(const std::optional<std::string>& serverFlag);
+// on 127.0.0.1:7350 when that port is free (serving the files of `staticDir`, if given) and otherwise
+// connects to the one already there.
+RoomServiceChoice ChooseRoomService(const std::optional<std::string>& serverFlag,
+                                    const std::filesystem::path& staticDir = {});
 
 }  // namespace server

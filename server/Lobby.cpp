@@ -26,35 +26,58 @@ wire::Failed Failure(wire::Failed::Operation operation, int32_t code, std::strin
 
 }  // namespace
 
-Lobby::Lobby(LobbyLimits lobbyLimits, uint64_t seed) : limits(lobbyLimits), random(seed) {}
+// One room. What is set at creation is read without a lock; the rest is under the room's mutex, and
+// what decides who may join (members, open) changes only with the lobby's lock held as well.
+struct LobbyRoom : std::enable_shared_from_this<LobbyRoom> {
+    struct Member {
+        int32_t actor = 0;
+        std::shared_ptr<Peer> peer;
+    };
+
+    std::string name;
+    std::string version;
+    int32_t maxPlayers = 2;
+    bool visible = true;
+    uint64_t sequence = 0;  // creation order: random joins fill the oldest room first
+    size_t home = 0;        // the I/O thread its members are served on
+
+    std::mutex mutex;
+    bool open = true;
+    int32_t master = 0;
+    int32_t nextActor = 1;
+    std::vector<Member> members;
+    wire::PropertyTable properties;
+    bool Joinable() const { return visible && open && members.size() < static_cast<size_t>(maxPlayers); }
+};
+
+Lobby::Lobby(LobbyLimits lobbyLimits, uint64_t seed, size_t homes)
+    : limits(lobbyLimits), random(seed), roomsPerHome(std::max<size_t>(homes, 1), 0) {}
+Lobby::~Lobby() = default;
+Lobby::Lobby(Lobby&&) noexcept = default;
+Lobby& Lobby::operator=(Lobby&&) noexcept = default;
 
 Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& request, Clock::time_point now,
                       Outbox& out) {
     if (const auto* hello = std::get_if<wire::Hello>(&request)) return Hello(peer, *hello);
 
-    auto it = peers.find(peer.get());
-    if (it == peers.end()) {
+    PeerState& state = peer->lobbyState;
+    if (!state.greeted) {
         return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol,
                          "the first message must be hello");
     }
-    PeerState& state = it->second;
     return std::visit(
         [&](const auto& m) -> Verdict {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, wire::Call>) {
                 return Relay(state, m, out);
             } else if constexpr (std::is_same_v<M, wire::CreateRoom>) {
-                return Create(state, m, out);
+                return Create(peer, m, out);
             } else if constexpr (std::is_same_v<M, wire::JoinRoom>) {
-                return Join(state, m, now, out);
+                return Join(peer, m, now, out);
             } else if constexpr (std::is_same_v<M, wire::JoinRandomRoom>) {
-                return JoinRandom(state, out);
+                return JoinRandom(peer, out);
             } else if constexpr (std::is_same_v<M, wire::LeaveRoom>) {
-                // Leaving twice (or before joining) is a harmless race: nothing to answer.
-                if (state.room) {
-                    Leave(state, out);
-                    Send(out, state.peer, wire::Left{});
-                }
+                LeaveRoom(peer, out);
                 return {};
             } else if constexpr (std::is_same_v<M, wire::SetProperties>) {
                 return SetProperties(state, m, out);
@@ -72,76 +95,112 @@ Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& re
 }
 
 void Lobby::Remove(Peer& peer, Outbox& out) {
-    auto it = peers.find(&peer);
-    if (it == peers.end()) return;
-    if (it->second.room) Leave(it->second, out);
-    peers.erase(it);
+    PeerState& state = peer.lobbyState;
+    if (!state.greeted) return;
+    std::lock_guard lock(*mutex);
+    if (state.room) Leave(state, out);
+    peers.erase(&peer);
+    state = PeerState{};
+}
+
+std::optional<size_t> Lobby::HomeOf(const Peer& peer) {
+    const auto& room = peer.lobbyState.room;
+    if (!room) return std::nullopt;
+    return room->home;
+}
+
+size_t Lobby::RoomCount() const {
+    std::lock_guard lock(*mutex);
+    return roomCount;
+}
+
+size_t Lobby::PeerCount() const {
+    std::lock_guard lock(*mutex);
+    return peers.size();
+}
+
+std::vector<size_t> Lobby::RoomsPerHome() const {
+    std::lock_guard lock(*mutex);
+    return roomsPerHome;
 }
 
 Verdict Lobby::Hello(const std::shared_ptr<Peer>& peer, const wire::Hello& hello) {
-    if (peers.count(peer.get())) {
+    PeerState& state = peer->lobbyState;
+    if (state.greeted) {
         return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol, "hello was already said");
     }
     if (hello.version.size() > limits.maxVersionBytes) {
         return Violation(CloseCode::PolicyViolation, Verdict::Cause::Limit,
                          "version string over " + std::to_string(limits.maxVersionBytes) + " bytes");
     }
-    PeerState state;
-    state.peer = peer;
+    std::lock_guard lock(*mutex);
+    state.greeted = true;
     state.version = hello.version;
     state.address = peer->AddressKey();
-    peers.emplace(peer.get(), std::move(state));
+    peers.emplace(peer.get(), peer);
     return {};
 }
 
-Verdict Lobby::Create(PeerState& state, const wire::CreateRoom& request, Outbox& out) {
+Verdict Lobby::Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom& request, Outbox& out) {
     constexpr auto op = wire::Failed::Operation::Create;
+    PeerState& state = peer->lobbyState;
     if (state.room) {
-        Send(out, state.peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
+        Send(out, peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
         return {};
     }
     if (request.name && (request.name->empty() || request.name->size() > limits.maxRoomNameBytes)) {
-        Send(out, state.peer,
+        Send(out, peer,
              Failure(op, ErrorCode::InvalidRoomOptions,
                      "A room name has 1 to " + std::to_string(limits.maxRoomNameBytes) + " bytes."));
         return {};
     }
     if (request.maxPlayers < 1 || request.maxPlayers > limits.maxPlayersPerRoom) {
-        Send(out, state.peer,
+        Send(out, peer,
              Failure(op, ErrorCode::InvalidRoomOptions,
                      "A room holds 1 to " + std::to_string(limits.maxPlayersPerRoom) + " players."));
         return {};
     }
+    std::lock_guard lock(*mutex);
     VersionRooms& rooms = versions[state.version];
     std::string name = request.name ? *request.name : UniqueName(rooms);
     if (rooms.byName.count(name)) {
-        Send(out, state.peer, Failure(op, ErrorCode::NameTaken, "A room of that name exists."));
+        Send(out, peer, Failure(op, ErrorCode::NameTaken, "A room of that name exists."));
         return {};
     }
-    auto room = std::make_unique<Room>();
+    auto room = std::make_shared<Room>();
     room->name = name;
     room->version = state.version;
     room->maxPlayers = request.maxPlayers;
     room->visible = request.visible;
     room->open = request.open;
     room->sequence = nextSequence++;
-    Room& created = *room;
-    rooms.byName.emplace(std::move(name), std::move(room));
+    room->home = LeastLoadedHome();
+    ++roomsPerHome[room->home];
+    rooms.byName.emplace(std::move(name), room);
     ++roomCount;
-    Enter(state, created, out);
+    Enter(peer, room, out);
     return {};
 }
 
-Verdict Lobby::Join(PeerState& state, const wire::JoinRoom& request, Clock::time_point now, Outbox& out) {
+size_t Lobby::LeastLoadedHome() const {
+    return static_cast<size_t>(std::min_element(roomsPerHome.begin(), roomsPerHome.end()) -
+                               roomsPerHome.begin());
+}
+
+Verdict Lobby::Join(const std::shared_ptr<Peer>& peer, const wire::JoinRoom& request, Clock::time_point now,
+                    Outbox& out) {
     constexpr auto op = wire::Failed::Operation::Join;
+    PeerState& state = peer->lobbyState;
     if (state.room) {
-        Send(out, state.peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
+        Send(out, peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
         return {};
     }
-    Room* room = nullptr;
+    std::lock_guard lock(*mutex);
+    std::shared_ptr<Room> room;
     if (auto v = versions.find(state.version); v != versions.end()) {
-        if (auto r = v->second.byName.find(request.name); r != v->second.byName.end()) room = r->second.get();
+        if (auto r = v->second.byName.find(request.name); r != v->second.byName.end()) room = r->second;
     }
+    // Who may join changes only under the lobby's lock: no need for the room's here.
     std::optional<wire::Failed> failure;
     if (!room) {
         failure = Failure(op, ErrorCode::RoomDoesNotExist, "No room has that name.");
@@ -168,10 +227,10 @@ Verdict Lobby::Join(PeerState& state, const wire::JoinRoom& request, Clock::time
                              "more than " + std::to_string(limits.joinFailuresPerAddressPerMinute) +
                                  " failed joins from this address in a minute");
         }
-        Send(out, state.peer, *failure);
+        Send(out, peer, *failure);
         return {};
     }
-    Enter(state, *room, out);
+    Enter(peer, room, out);
     return {};
 }
 
@@ -190,25 +249,39 @@ bool Lobby::CountAddressFailure(const std::string& address, Clock::time_point no
     return true;
 }
 
-Verdict Lobby::JoinRandom(PeerState& state, Outbox& out) {
+Verdict Lobby::JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out) {
     constexpr auto op = wire::Failed::Operation::JoinRandom;
+    PeerState& state = peer->lobbyState;
     if (state.room) {
-        Send(out, state.peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
+        Send(out, peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
         return {};
     }
+    std::lock_guard lock(*mutex);
     auto v = versions.find(state.version);
     if (v == versions.end() || v->second.joinable.empty()) {
-        Send(out, state.peer, Failure(op, ErrorCode::NoRandomRoom, "No open room with a free seat."));
+        Send(out, peer, Failure(op, ErrorCode::NoRandomRoom, "No open room with a free seat."));
         return {};
     }
-    Enter(state, *v->second.joinable.begin()->second, out);
+    Enter(peer, v->second.joinable.begin()->second->shared_from_this(), out);
     return {};
+}
+
+void Lobby::LeaveRoom(const std::shared_ptr<Peer>& peer, Outbox& out) {
+    PeerState& state = peer->lobbyState;
+    // Leaving twice (or before joining) is a harmless race: nothing to answer.
+    if (!state.room) return;
+    {
+        std::lock_guard lock(*mutex);
+        Leave(state, out);
+    }
+    Send(out, peer, wire::Left{});
 }
 
 Verdict Lobby::SetProperties(PeerState& state, const wire::SetProperties& request, Outbox& out) {
     if (!state.room) return NotInRoom("a property write");
     Room& room = *state.room;
     size_t added = 0;
+    std::lock_guard roomLock(room.mutex);
     for (const auto& [key, value] : request.properties) {
         if (key.empty() || key.size() > limits.maxKeyBytes) {
             return Violation(CloseCode::PolicyViolation, Verdict::Cause::Limit,
@@ -235,6 +308,8 @@ Verdict Lobby::SetProperties(PeerState& state, const wire::SetProperties& reques
 Verdict Lobby::SetOpen(PeerState& state, const wire::SetOpen& request, Outbox& out) {
     if (!state.room) return NotInRoom("opening or closing a room");
     Room& room = *state.room;
+    std::lock_guard lock(*mutex);  // the random-join queue changes
+    std::lock_guard roomLock(room.mutex);
     room.open = request.open;
     UpdateJoinable(room);
     SendToOthers(
@@ -243,6 +318,7 @@ Verdict Lobby::SetOpen(PeerState& state, const wire::SetOpen& request, Outbox& o
     return {};
 }
 
+// The hot path: the sender's own room, under the room's lock alone.
 Verdict Lobby::Relay(PeerState& state, const wire::Call& call, Outbox& out) {
     if (!state.room) return NotInRoom("a remote call");
     if (call.method.empty() || call.method.size() > limits.maxMethodBytes) {
@@ -258,6 +334,7 @@ Verdict Lobby::Relay(PeerState& state, const wire::Call& call, Outbox& out) {
     // The sender is the one this connection is known as, whatever the request says.
     auto text = std::make_shared<const std::string>(
         wire::EncodeCallNotice(state.actor, call.object, call.method, call.arg));
+    std::lock_guard roomLock(room.mutex);
     const bool senderIsMaster = room.master == state.actor;
     switch (call.target) {
         case wire::Target::All:
@@ -269,7 +346,7 @@ Verdict Lobby::Relay(PeerState& state, const wire::Call& call, Outbox& out) {
         case wire::Target::Master:
             // A sender that just became master may not know it yet: it then has not run the call.
             if (!senderIsMaster || !call.local) {
-                for (const Member& member : room.members) {
+                for (const Room::Member& member : room.members) {
                     if (member.actor == room.master) out.push_back({member.peer, text});
                 }
             }
@@ -278,37 +355,41 @@ Verdict Lobby::Relay(PeerState& state, const wire::Call& call, Outbox& out) {
     return {};
 }
 
-void Lobby::Enter(PeerState& state, Room& room, Outbox& out) {
-    const int32_t actor = room.nextActor++;
-    if (room.members.empty()) room.master = actor;
+void Lobby::Enter(const std::shared_ptr<Peer>& peer, const std::shared_ptr<Room>& room, Outbox& out) {
+    PeerState& state = peer->lobbyState;
+    std::lock_guard roomLock(room->mutex);
+    const int32_t actor = room->nextActor++;
+    if (room->members.empty()) room->master = actor;
     auto entered = std::make_shared<const std::string>(wire::Encode(wire::PlayerEntered{actor}));
-    SendToOthers(out, room, 0, entered);
-    room.members.push_back({actor, state.peer});
-    state.room = &room;
+    SendToOthers(out, *room, 0, entered);
+    room->members.push_back({actor, peer});
+    state.room = room;
     state.actor = actor;
-    UpdateJoinable(room);
-    Send(out, state.peer, wire::Joined{actor, StateOf(room)});
+    UpdateJoinable(*room);
+    Send(out, peer, wire::Joined{actor, StateOf(*room)});
 }
 
 void Lobby::Leave(PeerState& state, Outbox& out) {
-    Room& room = *state.room;
+    const std::shared_ptr<Room> room = std::move(state.room);
     const int32_t actor = state.actor;
     state.room = nullptr;
     state.actor = 0;
-    std::erase_if(room.members, [&](const Member& m) { return m.actor == actor; });
-    VersionRooms& rooms = versions[room.version];
-    if (room.members.empty()) {
-        rooms.joinable.erase(room.sequence);
-        rooms.byName.erase(room.name);  // destroys the room
+    std::lock_guard roomLock(room->mutex);
+    std::erase_if(room->members, [&](const Room::Member& m) { return m.actor == actor; });
+    VersionRooms& rooms = versions[room->version];
+    if (room->members.empty()) {
+        rooms.joinable.erase(room->sequence);
+        rooms.byName.erase(room->name);  // the room goes with the last reference
         --roomCount;
-        if (rooms.byName.empty()) versions.erase(state.version);
+        --roomsPerHome[room->home];
+        if (rooms.byName.empty()) versions.erase(room->version);
         return;
     }
     // The master hands over to the longest-staying member that remains.
-    if (room.master == actor) room.master = room.members.front().actor;
-    UpdateJoinable(room);
-    SendToOthers(out, room, 0,
-                 std::make_shared<const std::string>(wire::Encode(wire::PlayerLeft{actor, room.master})));
+    if (room->master == actor) room->master = room->members.front().actor;
+    UpdateJoinable(*room);
+    SendToOthers(out, *room, 0,
+                 std::make_shared<const std::string>(wire::Encode(wire::PlayerLeft{actor, room->master})));
 }
 
 void Lobby::UpdateJoinable(Room& room) {
@@ -340,7 +421,7 @@ wire::RoomState Lobby::StateOf(const Room& room) {
     state.visible = room.visible;
     state.open = room.open;
     state.master = room.master;
-    for (const Member& m : room.members) state.players.push_back(m.actor);
+    for (const Room::Member& m : room.members) state.players.push_back(m.actor);
     state.properties = room.properties;
     return state;
 }
@@ -350,36 +431,43 @@ void Lobby::Send(Outbox& out, const std::shared_ptr<Peer>& peer, const wire::Ser
 }
 
 void Lobby::SendToOthers(Outbox& out, const Room& room, int32_t except, const SharedText& text) {
-    for (const Member& member : room.members) {
+    for (const Room::Member& member : room.members) {
         if (member.actor != except) out.push_back({member.peer, text});
     }
 }
 
 std::optional<wire::RoomState> Lobby::FindRoom(const std::string& version, const std::string& name) const {
+    std::lock_guard lock(*mutex);
     auto v = versions.find(version);
     if (v == versions.end()) return std::nullopt;
     auto r = v->second.byName.find(name);
     if (r == v->second.byName.end()) return std::nullopt;
+    std::lock_guard roomLock(r->second->mutex);
     return StateOf(*r->second);
 }
 
 bool Lobby::IsConsistent() const {
+    std::lock_guard lock(*mutex);
     size_t rooms = 0;
     size_t seated = 0;
+    std::vector<size_t> homes(roomsPerHome.size(), 0);
     for (const auto& [version, group] : versions) {
         if (group.byName.empty()) return false;
         for (const auto& [name, room] : group.byName) {
+            std::lock_guard roomLock(room->mutex);
             ++rooms;
             if (room->name != name || room->version != version || room->members.empty()) return false;
             if (room->members.size() > static_cast<size_t>(room->maxPlayers)) return false;
+            if (room->home >= homes.size()) return false;
+            ++homes[room->home];
             std::set<int32_t> actors;
             bool masterSeated = false;
-            for (const Member& m : room->members) {
+            for (const Room::Member& m : room->members) {
                 if (!actors.insert(m.actor).second || m.actor <= 0 || m.actor >= room->nextActor)
                     return false;
-                auto p = peers.find(m.peer.get());
-                if (p == peers.end() || p->second.room != room.get() || p->second.actor != m.actor)
-                    return false;
+                if (!peers.count(m.peer.get())) return false;
+                const PeerState& state = m.peer->lobbyState;
+                if (state.room != room || state.actor != m.actor) return false;
                 masterSeated |= m.actor == room->master;
             }
             if (!masterSeated) return false;
@@ -394,11 +482,11 @@ bool Lobby::IsConsistent() const {
         }
     }
     size_t inRooms = 0;
-    for (const auto& [key, state] : peers) {
-        if (state.peer.get() != key) return false;
-        if (state.room) ++inRooms;
+    for (const auto& [key, peer] : peers) {
+        if (peer.get() != key || !peer->lobbyState.greeted) return false;
+        if (peer->lobbyState.room) ++inRooms;
     }
-    return rooms == roomCount && seated == inRooms;
+    return rooms == roomCount && seated == inRooms && homes == roomsPerHome;
 }
 
 }  // namespace server

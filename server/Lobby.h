@@ -1,14 +1,21 @@
 #pragma once
 
 // The lobby and its rooms: plain state, no sockets. Every operation appends the messages it causes to an
-// outbox of (peer, text) pairs, which the caller sends once it has let go of the lobby. Not thread-safe:
-// the server serialises calls.
+// outbox of (peer, text) pairs, which the caller sends once the lobby has let go of its locks.
+//
+// Threads: each room has a home, one of the server's I/O threads, and the server moves every member's
+// connection there, so that a room's traffic stays on one thread. Requests of one connection come from one
+// thread at a time. The lobby's lock covers the directory (who is connected, rooms by name, the random-join
+// queue) and is taken only to say hello, create, join, leave, open or close a room and to go; each room has
+// a lock of its own for its members and properties, which a relayed call or a property write takes alone,
+// and which meets no other thread while every member lives on the room's home. Locks are taken lobby first.
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -22,6 +29,8 @@ namespace server {
 using SharedText = std::shared_ptr<const std::string>;
 using Clock = std::chrono::steady_clock;
 
+struct LobbyRoom;  // one room, known only to the lobby
+
 // One connection as the lobby sees it: something that text can be sent to.
 class Peer {
   public:
@@ -29,6 +38,20 @@ class Peer {
     virtual void Deliver(const SharedText& text) = 0;
     // Where the connection comes from, for limits that span connections; empty: count it on its own.
     virtual std::string AddressKey() const { return {}; }
+
+  private:
+    friend class Lobby;
+    // What the lobby knows of this connection, kept here so that a request finds its room without a
+    // lookup. Written only by the lobby, on behalf of this connection's own requests.
+    struct LobbyState {
+        bool greeted = false;  // said hello
+        std::string version;
+        std::string address;  // AddressKey, read at hello
+        std::shared_ptr<LobbyRoom> room;
+        int32_t actor = 0;
+        std::vector<Clock::time_point> joinFailures;  // within the last minute
+    };
+    LobbyState lobbyState;
 };
 
 struct Delivery {
@@ -64,7 +87,11 @@ struct Verdict {
 
 class Lobby {
   public:
-    explicit Lobby(LobbyLimits lobbyLimits = {}, uint64_t seed = std::random_device{}());
+    // Rooms are given homes 0 to homes - 1, the least loaded first.
+    explicit Lobby(LobbyLimits lobbyLimits = {}, uint64_t seed = std::random_device{}(), size_t homes = 1);
+    ~Lobby();
+    Lobby(Lobby&&) noexcept;
+    Lobby& operator=(Lobby&&) noexcept;
 
     // Handles one request of a connection (a ping never comes here). `now` dates join failures.
     Verdict Handle(const std::shared_ptr<Peer>& peer, const wire::Request& request, Clock::time_point now,
@@ -73,57 +100,42 @@ class Lobby {
     // The connection has gone: it leaves its room without a reply to itself.
     void Remove(Peer& peer, Outbox& out);
 
+    // The home of the room `peer` is in, if it is in one. From the peer's own thread.
+    static std::optional<size_t> HomeOf(const Peer& peer);
+
     // Counts of what exists, for metrics and tests.
-    size_t RoomCount() const { return roomCount; }
-    size_t PeerCount() const { return peers.size(); }
+    size_t RoomCount() const;
+    size_t PeerCount() const;
+    std::vector<size_t> RoomsPerHome() const;
     std::optional<wire::RoomState> FindRoom(const std::string& version, const std::string& name) const;
 
     // The invariants between peers, rooms and the random-join queue (checked by tests).
     bool IsConsistent() const;
 
   private:
-    struct Room;
-    struct Member {
-        int32_t actor = 0;
-        std::shared_ptr<Peer> peer;
-    };
-    struct PeerState {
-        std::shared_ptr<Peer> peer;
-        std::string version;
-        Room* room = nullptr;
-        int32_t actor = 0;
-        std::string address;                          // Peer::AddressKey, read at hello
-        std::vector<Clock::time_point> joinFailures;  // within the last minute
-    };
-    struct Room {
-        std::string name;
-        std::string version;
-        int32_t maxPlayers = 2;
-        bool visible = true;
-        bool open = true;
-        int32_t master = 0;
-        int32_t nextActor = 1;
-        uint64_t sequence = 0;  // creation order: random joins fill the oldest room first
-        std::vector<Member> members;
-        wire::PropertyTable properties;
-        bool Joinable() const { return visible && open && members.size() < static_cast<size_t>(maxPlayers); }
-    };
+    using Room = LobbyRoom;
+    using PeerState = Peer::LobbyState;
     // All rooms of one game version: rooms of different versions never meet.
     struct VersionRooms {
-        std::unordered_map<std::string, std::unique_ptr<Room>> byName;
+        std::unordered_map<std::string, std::shared_ptr<Room>> byName;
         std::map<uint64_t, Room*> joinable;
     };
 
+    // Those that take the lobby's lock say so; the rest run with the room's lock alone.
     Verdict Hello(const std::shared_ptr<Peer>& peer, const wire::Hello& hello);
-    Verdict Create(PeerState& state, const wire::CreateRoom& request, Outbox& out);
-    Verdict Join(PeerState& state, const wire::JoinRoom& request, Clock::time_point now, Outbox& out);
-    Verdict JoinRandom(PeerState& state, Outbox& out);
-    Verdict SetProperties(PeerState& state, const wire::SetProperties& request, Outbox& out);
+    Verdict Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom& request, Outbox& out);
+    Verdict Join(const std::shared_ptr<Peer>& peer, const wire::JoinRoom& request, Clock::time_point now,
+                 Outbox& out);
+    Verdict JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out);
+    void LeaveRoom(const std::shared_ptr<Peer>& peer, Outbox& out);
     Verdict SetOpen(PeerState& state, const wire::SetOpen& request, Outbox& out);
+    Verdict SetProperties(PeerState& state, const wire::SetProperties& request, Outbox& out);
     Verdict Relay(PeerState& state, const wire::Call& call, Outbox& out);
 
-    void Enter(PeerState& state, Room& room, Outbox& out);
+    // With the lobby's lock held.
+    void Enter(const std::shared_ptr<Peer>& peer, const std::shared_ptr<Room>& room, Outbox& out);
     void Leave(PeerState& state, Outbox& out);
+    size_t LeastLoadedHome() const;
     void UpdateJoinable(Room& room);
     std::string UniqueName(const VersionRooms& rooms);
     static wire::RoomState StateOf(const Room& room);
@@ -134,12 +146,16 @@ class Lobby {
     bool CountAddressFailure(const std::string& address, Clock::time_point now);
 
     LobbyLimits limits;
+    // On the heap, so that a lobby can be moved (a test starts over with a new one).
+    std::unique_ptr<std::mutex> mutex = std::make_unique<std::mutex>();
+    // Everything below is the directory, under `mutex`.
     std::mt19937_64 random;
     // Failed joins of the last minute, oldest first, and how many of them each address made.
     std::deque<std::pair<Clock::time_point, std::string>> addressFailures;
     std::unordered_map<std::string, int> addressFailureCounts;
-    std::unordered_map<Peer*, PeerState> peers;
+    std::unordered_map<Peer*, std::shared_ptr<Peer>> peers;  // those that said hello
     std::unordered_map<std::string, VersionRooms> versions;
+    std::vector<size_t> roomsPerHome;
     size_t roomCount = 0;
     uint64_t nextSequence = 1;
 };

@@ -1,5 +1,5 @@
 // The listener and the I/O threads. Each thread runs its own io_context; accepted connections are dealt
-// out in turn, and a connection stays on its thread for life.
+// out in turn, and a connection that joins a room moves to the room's thread (Session.cpp).
 
 #include "server/Server.h"
 
@@ -138,13 +138,8 @@ size_t Shared::LiveCount() {
 }
 
 std::string Shared::MetricsText() {
-    size_t rooms = 0;
-    size_t peers = 0;
-    {
-        std::lock_guard lock(lobbyMutex);
-        rooms = lobby.RoomCount();
-        peers = lobby.PeerCount();
-    }
+    const size_t rooms = lobby.RoomCount();
+    const size_t peers = lobby.PeerCount();
     auto relaxed = [](const auto& counter) { return counter.load(std::memory_order_relaxed); };
     std::string out;
     auto metric = [&](const char* name, const char* type, const char* help, auto value) {
@@ -169,6 +164,8 @@ std::string Shared::MetricsText() {
            relaxed(metrics.bytesRelayed));
     metric("moonfold_messages_sent_total", "counter", "WebSocket messages written, replies included.",
            relaxed(metrics.messagesSent));
+    metric("moonfold_sessions_moved_total", "counter", "Sessions handed to the I/O thread of their room.",
+           relaxed(metrics.moved));
     metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",
            relaxed(metrics.buffered));
     out +=
@@ -195,14 +192,27 @@ std::string Shared::MetricsText() {
 
 }  // namespace detail
 
+namespace {
+
+// A handler queued on one thread's context may hold a session whose socket now belongs to another's (one
+// that moved to its room's thread): every context drops its handlers while all of them still exist.
+class IoContext : public asio::io_context {
+  public:
+    using asio::io_context::io_context;
+    void DropHandlers() { shutdown(); }
+};
+
+}  // namespace
+
 class Server::Impl {
   public:
     explicit Impl(ServerSettings settings) : shared(std::make_shared<detail::Shared>(std::move(settings))) {
         const int threadCount = std::max(1, shared->settings.threads);
         for (int i = 0; i < threadCount; ++i) {
             // One thread per context: no locking inside asio.
-            contexts.push_back(std::make_unique<asio::io_context>(1));
+            contexts.push_back(std::make_unique<IoContext>(1));
             guards.emplace_back(contexts.back()->get_executor());
+            shared->contexts.push_back(contexts.back().get());
         }
         acceptor.emplace(*contexts.front());
         retryTimer.emplace(*contexts.front());
@@ -247,6 +257,7 @@ class Server::Impl {
         for (auto& context : contexts) context->stop();
         for (auto& thread : threads) thread.join();
         threads.clear();
+        for (auto& context : contexts) context->DropHandlers();
         stopped = true;
         spdlog::info("room service stopped");
         std::lock_guard lock(stateMutex);
@@ -313,7 +324,7 @@ class Server::Impl {
     }
 
     std::shared_ptr<detail::Shared> shared;
-    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<std::unique_ptr<IoContext>> contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> retryTimer;

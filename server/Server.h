@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,8 @@ struct ServerSettings {
     // is in the background answers nothing, so this is how long its seat survives.
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds shutdownGrace{3000};  // how long Stop waits for closing handshakes
+    // Read-only files served over HTTP on the same port (StaticFiles.h); empty: none.
+    std::filesystem::path staticDir;
 };
 
 class Server {

@@ -2,6 +2,7 @@
 
 // What the listener (Server.cpp) and the connections (Session.cpp) share. Not part of the public interface.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "server/Lobby.h"
 #include "server/Server.h"
@@ -49,6 +51,7 @@ struct Metrics {
     std::atomic<uint64_t> messagesRelayed{0};  // messages one client's request sent to other clients
     std::atomic<uint64_t> bytesRelayed{0};
     std::atomic<uint64_t> messagesSent{0};  // everything written to clients, replies included
+    std::atomic<uint64_t> moved{0};         // sessions handed to their room's thread
     std::atomic<int64_t> buffered{0};       // bytes of unfinished frames and send queues, all sessions
     std::array<std::atomic<uint64_t>, static_cast<size_t>(CloseCause::Count)> closes{};
     void CountClose(CloseCause cause) {
@@ -68,11 +71,14 @@ class Closable {
 
 // The state every connection of one server reaches.
 struct Shared {
-    explicit Shared(ServerSettings s) : settings(std::move(s)), lobby(settings.lobby) {}
+    explicit Shared(ServerSettings s)
+        : settings(std::move(s)),
+          lobby(settings.lobby, std::random_device{}(), static_cast<size_t>(std::max(1, settings.threads))) {}
 
     const ServerSettings settings;
-    std::mutex lobbyMutex;
-    Lobby lobby;
+    Lobby lobby;  // a room's home is an index into `contexts`
+    // The I/O threads' contexts, set before they start.
+    std::vector<boost::asio::io_context*> contexts;
     Metrics metrics;
     const Clock::time_point origin = Clock::now();
     std::atomic<bool> stopping{false};

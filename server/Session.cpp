@@ -2,6 +2,13 @@
 // requests, hands them to the lobby and writes what the lobby sends back. Beast parses the HTTP and answers
 // the upgrade; after it the session frames its own messages (Frames.h) on the bare socket, so that a turn of
 // the I/O thread costs one read per readable connection and one gathered write per connection written to.
+//
+// A session that joins a room moves to the room's I/O thread (its home, chosen by the lobby), so that all
+// the traffic of a room stays on one thread: it stops reading after the join, keeps what it read past it,
+// and once its writes are out hands its bare socket to the other thread's context, which reads on where it
+// stopped. What others send it meanwhile waits in its inbox, in order, for the thread it arrives on.
+
+#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 #include <algorithm>
@@ -12,12 +19,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 
 #include "net/wire/Codes.h"
 #include "server/Frames.h"
 #include "server/ServerInternals.h"
+#include "server/StaticFiles.h"
 
 namespace server::detail {
 namespace {
@@ -130,15 +139,17 @@ class SessionThread final : public asio::execution_context::service {
     };
 
     bool InTurn() const { return depth > 0; }
+    bool RunningHere() const { return io.get_executor().running_in_this_thread(); }
+    asio::io_context& Context() { return io; }
     // When the sweep last ran: the thread was awake then, so bytes that reached a waiting socket before it
     // were read at once; what a socket holds now came after it, or the thread was held up since.
     Clock::time_point LastSweep() const { return lastSweep; }
     void MarkDirty(std::shared_ptr<WebSocketSession> session) { dirty.push_back(std::move(session)); }
     std::span<char> ReadBuffer() { return readBuffer; }
 
-    // Sweeps `session` every `period` until it has ended.
-    void Add(const std::shared_ptr<WebSocketSession>& session, Clock::duration period) {
-        sessions.push_back(session);
+    // Sweeps `session` every `period` until it has ended or left this thread (its residence changes).
+    void Add(const std::shared_ptr<WebSocketSession>& session, Clock::duration period, uint64_t residence) {
+        sessions.push_back({session, residence});
         sweepPeriod = period;
         if (!sweeping) ArmSweep();
     }
@@ -176,7 +187,11 @@ class SessionThread final : public asio::execution_context::service {
     int depth = 0;
     std::vector<std::shared_ptr<WebSocketSession>> dirty;
     std::vector<std::shared_ptr<WebSocketSession>> flushing;
-    std::vector<std::weak_ptr<WebSocketSession>> sessions;
+    struct Swept {
+        std::weak_ptr<WebSocketSession> session;
+        uint64_t residence = 0;  // the session's residence when it came to this thread
+    };
+    std::vector<Swept> sessions;
     size_t sweepCursor = 0;  // where the next slice starts
     Clock::time_point lastSweep;
     std::optional<Timer> timer;
@@ -202,6 +217,21 @@ CloseCause CauseOfFrameError(uint16_t code) {
     }
 }
 
+// A socket's descriptor between two contexts: closed if it never arrives (a server stopping meanwhile).
+class Descriptor {
+  public:
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+
+  private:
+    int fd;
+};
+
 class WebSocketSession : public Peer, public Closable, public std::enable_shared_from_this<WebSocketSession> {
   public:
     WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
@@ -209,7 +239,8 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
                      std::string remoteAddress, std::string clientAddressKey, bool isOverLimit,
                      std::string bytesAfterRequest)
         : shared(std::move(sharedState)),
-          thread(asio::use_service<SessionThread>(stream.get_executor().context())),
+          thread(&asio::use_service<SessionThread>(stream.get_executor().context())),
+          home(thread),
           socket(stream.get_executor()),
           handshake(std::in_place, std::move(stream)),
           slot(std::move(connectionSlot)),
@@ -217,7 +248,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
           remote(std::move(remoteAddress)),
           addressKey(std::move(clientAddressKey)),
           overLimit(isOverLimit),
-          early(std::move(bytesAfterRequest)),
+          unread(std::move(bytesAfterRequest)),
           reader(this->shared->settings.maxFrameBytes),
           tokens(this->shared->settings.messageBurst),
           lastRefill(Clock::now()),
@@ -245,24 +276,21 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         ws().async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
     }
 
+    // From the session's own thread, the usual case once the members of a room share it, straight into
+    // the send queue; from any other, through the inbox.
     void Deliver(const SharedText& text) override {
-        if (socket.get_executor().running_in_this_thread()) {
-            Enqueue(text);
-        } else {
-            asio::post(socket.get_executor(), [self = shared_from_this(), text] {
-                SessionThread::Turn turn(self->thread);
-                self->Enqueue(text);
-            });
-        }
+        const SessionThread* here = home.load(std::memory_order_acquire);
+        if (here && here->RunningHere()) return Enqueue(text);
+        OnHome([text](WebSocketSession& self) { self.Enqueue(text); });
     }
 
     void Shutdown() override {
-        asio::post(socket.get_executor(), [self = shared_from_this()] {
-            if (self->handshake) {
-                beast::get_lowest_layer(*self->handshake).close();  // the upgrade ends with an error
+        OnHome([](WebSocketSession& self) {
+            if (self.handshake) {
+                beast::get_lowest_layer(*self.handshake).close();  // the upgrade ends with an error
                 return;
             }
-            self->Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
+            self.Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         });
     }
 
@@ -276,14 +304,15 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     // is freed at once (its queue is not sent).
     void Shed() override {
         if (shed.exchange(true, std::memory_order_relaxed)) return;
-        asio::post(socket.get_executor(), [self = shared_from_this()] {
-            SessionThread::Turn turn(self->thread);
-            self->Close(CloseCode::TryAgainLater, "the server holds too much unsent and unfinished data",
-                        CloseCause::Memory);
+        OnHome([](WebSocketSession& self) {
+            self.Close(CloseCode::TryAgainLater, "the server holds too much unsent and unfinished data",
+                       CloseCause::Memory);
         });
     }
 
     bool Ended() const { return ended; }
+    // Counts the threads the session has left: from any thread (see SessionThread::Sweep).
+    uint64_t Residence() const { return residence.load(std::memory_order_relaxed); }
 
     // The sweep: a ping when the client has been quiet for half the idle timeout, the end when it stays
     // silent for the other half after the ping. Never the end without a ping first: after a pause of the
@@ -364,22 +393,119 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         lastHeard = Clock::now();
         drainedAt = lastHeard;
         shared->metrics.sessions.fetch_add(1, std::memory_order_relaxed);
-        thread.Add(shared_from_this(), SweepPeriodOf(shared->settings));
-        WaitReadable();
-        if (overLimit) {
-            return Close(CloseCode::TryAgainLater, "the server is full, try again later", CloseCause::Full);
-        }
-        if (shared->stopping.load()) {
+        thread->Add(shared_from_this(), SweepPeriodOf(shared->settings), Residence());
+        if (overLimit || shared->stopping.load()) {
+            WaitReadable();  // for the client's answer to the close
+            if (overLimit) {
+                return Close(CloseCode::TryAgainLater, "the server is full, try again later",
+                             CloseCause::Full);
+            }
             return Close(CloseCode::GoingAway, "server shutting down", CloseCause::Shutdown);
         }
         spdlog::debug("connection {} ({}) opened a session", id, remote);
-        if (!early.empty()) {
-            // What the client sent right behind its request (it need not wait for the 101): its first frames.
-            SessionThread::Turn turn(thread);
-            std::string first = std::move(early);
-            Consume(first.data(), first.size());
-            Account();
+        // What the client sent right behind its request (it need not wait for the 101): its first frames.
+        SessionThread::Turn turn(*thread);
+        ReadOn();
+    }
+
+    // Reads on from where the session stopped: first what it kept unread, then the socket; or, when what it
+    // kept took it into a room served elsewhere, moves.
+    void ReadOn() {
+        if (!unread.empty() && !closing && !ended) {
+            std::string bytes = std::move(unread);
+            unread.clear();
+            Consume(bytes.data(), bytes.size());
         }
+        Account();
+        if (ended) return;
+        if (moveTo) return PostRelocate();
+        WaitReadable();
+    }
+
+    // The session's room lives on another thread: go there once this turn is over.
+    void PostRelocate() {
+        asio::post(thread->Context(), [self = shared_from_this(), from = Residence()] {
+            if (self->Residence() == from) self->Relocate();  // else a stale second request
+        });
+    }
+
+    // Hands the socket to the room's thread. Nothing waits on the socket here: reading stopped at the join,
+    // and a write that waits for room is let finish first (its end comes back here).
+    void Relocate() {
+        if (!moveTo || ended) return;
+        if (closing) {
+            // A closing connection stays where it is and only waits for the client's close.
+            moveTo.reset();
+            unread.clear();
+            return WaitReadable();
+        }
+        if (waitingWritable) return;
+        boost::system::error_code ec;
+        const tcp protocol = socket.local_endpoint(ec).protocol();
+        if (ec) return End(ec, "move");
+        Descriptor descriptor(socket.release(ec));
+        if (ec) return End(ec, "move");
+        SessionThread& target = asio::use_service<SessionThread>(*shared->contexts[*moveTo]);
+        {
+            std::lock_guard lock(inboxMutex);
+            home.store(nullptr, std::memory_order_relaxed);  // in transit: deliveries wait in the inbox
+        }
+        residence.fetch_add(1, std::memory_order_relaxed);
+        shared->metrics.moved.fetch_add(1, std::memory_order_relaxed);
+        asio::post(target.Context(), [self = shared_from_this(), &target, protocol,
+                                      descriptor = std::move(descriptor)]() mutable {
+            self->Arrive(target, std::move(descriptor), protocol);
+        });
+    }
+
+    // On the room's thread: the socket again, then what waited in the inbox, then what was read past the
+    // join, then the socket's own bytes.
+    void Arrive(SessionThread& target, Descriptor descriptor, tcp protocol) {
+        thread = &target;
+        moveTo.reset();
+        boost::system::error_code ec;
+        socket = Socket(target.Context());
+        socket.assign(protocol, descriptor.Release(), ec);
+        if (!ec) socket.non_blocking(true, ec);
+        thread->Add(shared_from_this(), SweepPeriodOf(shared->settings), Residence());
+        std::vector<Task> tasks;
+        {
+            std::lock_guard lock(inboxMutex);
+            home.store(&target, std::memory_order_release);
+            tasks.swap(inbox);
+        }
+        SessionThread::Turn turn(*thread);
+        if (ec) return End(ec, "move");
+        for (Task& task : tasks) task(*this);
+        if (!queue.empty()) RequestFlush();
+        ReadOn();
+    }
+
+    using Task = std::function<void(WebSocketSession&)>;
+
+    // Runs `task` on the session's thread, after what was handed to it before, from any thread.
+    void OnHome(Task task) {
+        SessionThread* target = nullptr;
+        {
+            std::lock_guard lock(inboxMutex);
+            inbox.push_back(std::move(task));
+            target = home.load(std::memory_order_relaxed);
+        }
+        // In transit (no home), the arrival runs the inbox.
+        if (target) {
+            asio::post(target->Context(), [self = shared_from_this(), target] { self->RunInbox(*target); });
+        }
+    }
+
+    void RunInbox(SessionThread& here) {
+        std::vector<Task> tasks;
+        {
+            std::lock_guard lock(inboxMutex);
+            if (home.load(std::memory_order_relaxed) != &here) return;  // moved on: it runs them there
+            tasks.swap(inbox);
+        }
+        SessionThread::Turn turn(here);
+        for (Task& task : tasks) task(*this);
     }
 
     void WaitReadable() {
@@ -393,8 +519,8 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     void OnReadable(boost::system::error_code ec) {
         if (ended) return;
         if (ec) return End(ec, "read");
-        SessionThread::Turn turn(thread);
-        std::span<char> buffer = thread.ReadBuffer();
+        SessionThread::Turn turn(*thread);
+        std::span<char> buffer = thread->ReadBuffer();
         const Clock::time_point now = Clock::now();
         RefillTokens(now);
         for (int round = 0;; ++round) {
@@ -405,6 +531,10 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             pingSent = false;
             if (!closing) Consume(buffer.data(), n);  // a closing connection only waits for the end
             if (ended) return;
+            if (moveTo) {
+                Account();
+                return PostRelocate();
+            }
             if (n < buffer.size()) break;
             if (round == 3) {
                 // A client that keeps the buffer full waits for the other connections of this thread.
@@ -423,6 +553,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     void Consume(char* data, size_t size) {
         size_t offset = 0;
         while (!closing && !ended) {
+            if (moveTo) {
+                // The rest is for the room's thread, to be read there in order.
+                unread.assign(data + offset, size - offset);
+                return;
+            }
             frames::Event event = reader.Next(data, size, offset);
             switch (event.kind) {
                 case frames::Event::Kind::NeedMore:
@@ -477,11 +612,10 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             return Enqueue(std::make_shared<const std::string>(wire::Encode(pong)));
         }
         const bool hello = std::holds_alternative<wire::Hello>(*parsed.value);
-        Verdict verdict;
-        {
-            std::lock_guard lock(shared->lobbyMutex);
-            verdict = shared->lobby.Handle(shared_from_this(), *parsed.value, Clock::now(), outbox);
-        }
+        const bool joining = std::holds_alternative<wire::CreateRoom>(*parsed.value) ||
+                             std::holds_alternative<wire::JoinRoom>(*parsed.value) ||
+                             std::holds_alternative<wire::JoinRandomRoom>(*parsed.value);
+        const Verdict verdict = shared->lobby.Handle(shared_from_this(), *parsed.value, Clock::now(), outbox);
         if (hello && verdict.Ok()) {
             const auto& h = std::get<wire::Hello>(*parsed.value);
             spdlog::debug("connection {} ({}) said hello with version \"{}\"", id, remote, h.version);
@@ -490,6 +624,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         }
         SendOutbox();
         if (!verdict.Ok()) return Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
+        if (joining) {
+            // Into a room served by another thread: reading stops here, and the session moves.
+            const std::optional<size_t> roomHome = Lobby::HomeOf(*this);
+            if (roomHome && shared->contexts[*roomHome] != &thread->Context()) moveTo = roomHome;
+        }
     }
 
     static CloseCause CauseOfVerdict(Verdict::Cause cause) {
@@ -520,7 +659,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         auto fill = [&](Clock::duration elapsed) {
             return std::chrono::duration<double>(elapsed).count() * s.maxMessagesPerSecond;
         };
-        const Clock::time_point from = waited ? std::max(drainedAt, thread.LastSweep()) : drainedAt;
+        const Clock::time_point from = waited ? std::max(drainedAt, thread->LastSweep()) : drainedAt;
         if (from > lastRefill) {
             tokens = std::min(s.messageBurst, tokens + fill(from - lastRefill));
             lastRefill = from;
@@ -576,10 +715,10 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     // Inside a turn the write waits for the turn's end, so that what the turn queued leaves together.
     void RequestFlush() {
         if (ended || waitingWritable) return;
-        if (!thread.InTurn()) return Flush();
+        if (!thread->InTurn()) return Flush();
         if (!dirty) {
             dirty = true;
-            thread.MarkDirty(shared_from_this());
+            thread->MarkDirty(shared_from_this());
         }
     }
 
@@ -613,8 +752,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             self->waitingWritable = false;
             if (self->ended) return;
             if (ec) return self->End(ec, "write");
-            SessionThread::Turn turn(self->thread);
-            self->Flush();
+            {
+                SessionThread::Turn turn(*self->thread);
+                self->Flush();
+            }
+            if (self->moveTo && !self->waitingWritable) self->PostRelocate();
         });
     }
 
@@ -694,16 +836,19 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     void LeaveLobby(bool tellOthers = true) {
         if (leftLobby) return;
         leftLobby = true;
-        {
-            std::lock_guard lock(shared->lobbyMutex);
-            shared->lobby.Remove(*this, outbox);
-        }
+        shared->lobby.Remove(*this, outbox);
         if (!tellOthers) outbox.clear();
         SendOutbox();
     }
 
     std::shared_ptr<Shared> shared;
-    SessionThread& thread;
+    SessionThread* thread;  // the one the session is served on
+    // The same, for other threads, or none while the session moves; changed under inboxMutex.
+    std::atomic<SessionThread*> home;
+    std::atomic<uint64_t> residence{0};  // threads left so far
+    std::optional<size_t> moveTo;        // the home of the room just joined, until the session is there
+    std::mutex inboxMutex;
+    std::vector<Task> inbox;                                 // for the session's thread, from others
     Socket socket;                                           // once the upgrade is answered
     std::optional<websocket::stream<HttpStream>> handshake;  // until then
     std::unique_ptr<ConnectionSlot> slot;
@@ -711,7 +856,8 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     const std::string remote;
     const std::string addressKey;
     const bool overLimit;
-    std::string early;  // bytes that came with the upgrade request, until the session reads them
+    // Read but not yet handled: bytes that came with the upgrade request, or that followed a join.
+    std::string unread;
     frames::FrameReader reader;
     Outbox outbox;
     std::deque<Outgoing> queue;
@@ -754,8 +900,9 @@ void SessionThread::Sweep() {
         if (sweepCursor >= sessions.size()) sweepCursor = 0;
         const size_t slice = (sessions.size() + SweepSlices - 1) / SweepSlices;
         for (size_t looked = 0; looked < slice && sweepCursor < sessions.size(); ++looked) {
-            auto session = sessions[sweepCursor].lock();
-            if (!session || session->Ended()) {
+            auto session = sessions[sweepCursor].session.lock();
+            // A session that moved on belongs to another thread: nothing of it but its residence is read.
+            if (!session || session->Residence() != sessions[sweepCursor].residence || session->Ended()) {
                 // The last one takes its place and is looked at now: it was not yet in this round.
                 sessions[sweepCursor] = std::move(sessions.back());
                 sessions.pop_back();
@@ -895,14 +1042,25 @@ class HttpConnection : public Closable, public std::enable_shared_from_this<Http
             response->result(http::status::ok);
             response->set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
             response->body() = shared->MetricsText();
+        } else if (!shared->settings.staticDir.empty()) {
+            StaticReply file =
+                ServeStaticFile(shared->settings.staticDir, target, request[http::field::if_none_match],
+                                request[http::field::if_modified_since]);
+            response->result(static_cast<http::status>(file.status));
+            for (const auto& [name, value] : file.headers) response->set(name, value);
+            response->body() = std::move(file.body);
         } else {
             response->result(http::status::not_found);
             response->body() = "not found\n";
         }
-        if (!response->has_content_length() && response->find(http::field::content_type) == response->end()) {
-            response->set(http::field::content_type, "text/plain; charset=utf-8");
+        // A 304 carries no body, and no length of one.
+        if (response->result() != http::status::not_modified) {
+            if (!response->has_content_length() &&
+                response->find(http::field::content_type) == response->end()) {
+                response->set(http::field::content_type, "text/plain; charset=utf-8");
+            }
+            response->prepare_payload();
         }
-        response->prepare_payload();
         if (request.method() == http::verb::head) response->body().clear();
         http::async_write(stream, *response,
                           [self = shared_from_this(), response](beast::error_code ec, std::size_t) {

@@ -56,6 +56,8 @@ void EnsureDescriptors(size_t maxConnections) {
 
 int main(int argc, char** argv) {
     server::ServerSettings s;
+    // One I/O thread per core, up to 8: a room's traffic stays on one thread, so more spread the rooms.
+    s.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     CLI::App app{"moonfold-server: the Moonfold room service (WebSocket, /healthz and /metrics on one port)"};
     app.set_version_flag("--version", BuildInfo::Version);
     std::string listen = "127.0.0.1:7350";
@@ -64,7 +66,9 @@ int main(int argc, char** argv) {
     double handshakeSeconds = std::chrono::duration<double>(s.handshakeTimeout).count();
     double idleSeconds = std::chrono::duration<double>(s.idleTimeout).count();
     app.add_option("--listen", listen, "Address to listen on, HOST:PORT")->capture_default_str();
-    app.add_option("--threads", s.threads, "I/O threads")->capture_default_str()->check(CLI::Range(1, 256));
+    app.add_option("--threads", s.threads, "I/O threads (default: the machine's cores, at most 8)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 256));
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, critical or off")
         ->capture_default_str()
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
@@ -126,6 +130,11 @@ int main(int argc, char** argv) {
                    "background keeps its seat that long)")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 86400.0));
+    std::string staticDir;
+    app.add_option("--static-dir", staticDir,
+                   "Folder of read-only files served over HTTP on the same port (GET and HEAD), such as "
+                   "Const/version-Production.json")
+        ->check(CLI::ExistingDirectory);
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
 
     spdlog::set_level(spdlog::level::from_str(logLevel));
@@ -149,6 +158,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     EnsureDescriptors(s.maxConnections);
+    if (!staticDir.empty()) {
+        s.staticDir = staticDir;
+        spdlog::info("serving the files of {} over HTTP", staticDir);
+    }
 
     server::Server roomService(s);
     try {

@@ -3,9 +3,15 @@
 #include "ads/AdScene.h"
 #include "app/MatchHost.h"
 #include "app/PlayerScreens.h"
+#include "computer/ComputerMatch.h"
+#include "computer/SelectComputerView.h"
 #include "ingame/IngameScene.h"
+#include "online/ApiManager.h"
 #include "online/MatchingScene.h"
+#include "online/PutPieceView.h"
 #include "online/RoomManager.h"
+#include "online/Version.h"
+#include "online/WebConst.h"
 #include "platform/Services.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/Prefs.h"
@@ -15,6 +21,7 @@
 #include "shell/DataManagerComponent.h"
 #include "shell/LocalizeData.h"
 #include "shell/ModalManager.h"
+#include "shell/Screens.h"
 #include "shell/ShellScene.h"
 #include "shell/Ui.h"
 #include "shell/ViewManager.h"
@@ -32,6 +39,7 @@ void Build(platform::Scene& scene, const Options& options) {
     Const::SetCurrentEnvironment(options.environment);
     if (!options.serverUrl.empty()) RoomManager::serverUrl = options.serverUrl;
     if (!options.serverCaFile.empty()) RoomManager::serverCaFile = options.serverCaFile;
+    if (!options.staticRoot.empty()) Const::Url::s3root = options.staticRoot;
     // Asked on every lookup; empty (English) outside a running app.
     LocalizeData::SystemLanguage = [] {
         platform::Services* running = platform::Services::Current();
@@ -52,9 +60,17 @@ void Build(platform::Scene& scene, const Options& options) {
         audio._seAudioSource = &services.GetAudio().Effects();
         audio.SetClips(services.GetAudio());
         audio.playOnLoad = Const::BGM::Title;
+        // Before the screens: the computer moves before the match screen reads the clocks (see
+        // ComputerMatch).
+        managers.AddComponent<ComputerMatch>();
+        PutPieceView::StartComputerMatch = [] {
+            if (ComputerMatch::I) ComputerMatch::I->Start();
+        };
         // Before the room manager: it lets go of the connection first (see MatchHost).
         managers.AddComponent<MatchHost>();
         managers.AddComponent<RoomManager>();
+        managers.AddComponent<ApiManager>();
+        TitleView::startVersionCheck = [] { Version::FetchFromServer(); };
 
         // 2. Every screen, inside the frame that the margins inset.
         platform::Node& screensNode = Ui::Stretched(root, "Screens");
@@ -63,7 +79,7 @@ void Build(platform::Scene& scene, const Options& options) {
         ShellScene::BuildTitle(frame);
         ShellScene::BuildMain(frame);
         ShellScene::BuildLoading(frame);
-        ShellScene::BuildSelectComputer(frame);
+        ComputerScene::BuildSelectComputer(frame);
         ShellScene::BuildTutorial(frame);
         BuildPlayerScreens(frame);
         MatchingScene::BuildFriendMatchMake(frame);

@@ -22,6 +22,9 @@ struct Options {
     // The room service (RoomManager::serverUrl, serverCaFile); empty keeps the room manager's default.
     std::string serverUrl;
     std::string serverCaFile;
+    // The static file host of the version file (Const::Url::s3root); empty keeps the build's root for the
+    // environment.
+    std::string staticRoot;
 };
 
 // Opens the settings store in the running device's data folder as the store the saved data uses.

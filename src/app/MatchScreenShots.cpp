@@ -145,6 +145,15 @@ std::function<void(platform::Harness&)> OwnTurnShot(uint64_t seed, size_t handPi
     };
 }
 
+// The own turn of OwnTurnShot(seed), then `more`.
+std::function<void(platform::Harness&)> OwnTurnThen(
+    uint64_t seed, std::function<void(platform::Harness&, PairedMatch&)> more) {
+    return [seed, more](platform::Harness& app) {
+        OwnTurnShot(seed)(app);
+        more(app, *current);
+    };
+}
+
 }  // namespace
 
 MOONFOLD_SCREENSHOTS(MatchScreenShots) {
@@ -152,4 +161,21 @@ MOONFOLD_SCREENSHOTS(MatchScreenShots) {
     screenshots::Add({"ingame-own-turn-second-player", App(), OwnTurnShot(1)});
     screenshots::Add({"ingame-own-turn-first-player", App(), OwnTurnShot(2)});
     screenshots::Add({"ingame-put-from-hand", App(), OwnTurnShot(2, 5)});
+    // Both speech bubbles over the match, clear of the board, the hand rows and the clocks.
+    screenshots::Add(
+        {"ingame-serifs-in-match", App(), OwnTurnThen(2, [](platform::Harness& app, PairedMatch&) {
+             IngameView::I->overlays.mySerif->SetSerif(0);
+             IngameView::I->overlays.opponentSerif->SetSerif(6);
+             app.Advance(0.5f);
+         })});
+    // The player's main time is gone: his clock counts down its ten seconds, and he says so.
+    screenshots::Add(
+        {"ingame-count-down", App(), OwnTurnThen(1, [](platform::Harness& app, PairedMatch& match) {
+             for (int second = 0; second < 130 && !match.mine.MyTimer().isCountDown(); ++second) {
+                 match.pair.AdvanceClock(1000);
+                 app.Advance(0.02f);
+             }
+             match.pair.AdvanceClock(3200);
+             app.Advance(0.5f);
+         })});
 }

@@ -47,7 +47,9 @@ HostedService Apply(const std::optional<std::string>& serverFlag,
     app.serverCaFile = caFileFlag.value_or("");
     HostedService hosted;
 #if MOONFOLD_EMBED_SERVER
-    server::RoomServiceChoice choice = server::ChooseRoomService(serverFlag);
+    // The hosted service also serves the repository's static files, so a Develop app finds its version
+    // file on 127.0.0.1:7350 with no set-up.
+    server::RoomServiceChoice choice = server::ChooseRoomService(serverFlag, MOONFOLD_EMBEDDED_STATIC_DIR);
     if (!choice.error.empty()) throw std::invalid_argument(choice.error);
     app.serverUrl = choice.url;
     if (choice.embedded)

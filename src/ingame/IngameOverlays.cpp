@@ -88,14 +88,18 @@ Clip Hidden(std::string_view path) {
 // ---- speech bubbles --------------------------------------------------------------------------------------
 
 SerifText& BuildSerif(Node& screen, bool mine) {
-    Node& node = mine ? screen.AddChild("MySerif").Place({0.5f, 0}, {-150, 420}, {300, 150})
-                      : screen.AddChild("OpponentSerif").Place({0.5f, 1}, {150, -300}, {300, 150});
-    // The bubble grows from its tail, which points at its player's bar.
-    node.SetPivot(mine ? Vec2{0.26f, 0} : Vec2{0.26f, 1});
-    Picture(node, mine ? "Ingame/BubbleDown" : "Ingame/BubbleUp");
+    // Each bubble sits on the far side of its player's bar from the board, its tail touching the bar: the
+    // player's in the strip below his bar, the opponent's in the strip above his, between the help and
+    // surrender buttons. There it covers no cell, hand piece, clock or button on any screen height (the board
+    // grows towards the hand rows as the screen gets shorter; these strips do not change).
+    Node& node = mine ? screen.AddChild("MySerif").Place({0.5f, 0}, {-100, 52}, {250, 100})
+                      : screen.AddChild("OpponentSerif").Place({0.5f, 1}, {-50, -78}, {260, 108});
+    // The bubble grows from its tail.
+    node.SetPivot(mine ? Vec2{0.26f, 1} : Vec2{0.26f, 0});
+    Picture(node, mine ? "Ingame/BubbleUp" : "Ingame/BubbleDown");
     auto& serif = node.AddComponent<SerifText>();
     Node& label = Ui::Stretched(node, "Text",
-                                mine ? platform::Padding{20, 20, 16, 36} : platform::Padding{20, 20, 36, 16});
+                                mine ? platform::Padding{18, 18, 24, 8} : platform::Padding{18, 18, 8, 26});
     serif.text = &Bold(label.AddComponent<platform::Text>("", 34, Colors::Ink));
     label.AddComponent<Ui::FitOneLine>(34.f);
 

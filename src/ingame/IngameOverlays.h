@@ -42,7 +42,7 @@ struct Overlays {
 // Every overlay, in the order above.
 Overlays BuildAll(platform::Node& screen);
 
-// The speech bubbles: the opponent's below his name bar at the top, the player's above his own hand row.
+// The speech bubbles: the opponent's above his name bar at the top, the player's below his own at the bottom.
 SerifText& BuildSerif(platform::Node& screen, bool mine);
 TurnTickAnimationController& BuildTurnBanner(platform::Node& screen);
 BattleEndAnimationController& BuildEndAnimation(platform::Node& screen);

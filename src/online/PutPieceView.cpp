@@ -151,6 +151,13 @@ void PutPieceView::StartMatch() {
         case Const::GameMode::Random:
             ViewManager::ChangeView(Const::View::StartMatching);
             break;
+        case Const::GameMode::Computer:
+            if (StartComputerMatch) {
+                StartComputerMatch();
+            } else {
+                spdlog::warn("PutPieceView: the app wired no computer match; staying on the layout");
+            }
+            break;
         default:
             spdlog::warn("PutPieceView: no match mode was chosen; staying on the layout");
             break;

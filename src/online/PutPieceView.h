@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/AppContext.h"
@@ -24,6 +25,9 @@ class PutPieceView : public View, public IPutPieceView {
   public:
     // The mode chosen on the title screen, read by the friend and matching screens.
     static inline base::AppField<Const::GameMode> GameMode{Const::GameMode::None};
+    // Starts a match against the computer once the layout is stored (the app wires it): that match goes from
+    // here straight to the match screen.
+    static inline base::AppField<std::function<void()>> StartComputerMatch;
 
     PutPieceView() { _viewType = Const::View::PutPiece; }
 

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "online/OnlineSettings.h"
+#include "online/Version.h"
 #include "platform/MainQueue.h"
 #include "platform/Random.h"
 #include "platform/Services.h"
@@ -175,6 +176,8 @@ void RoomManager::OnCreate() {
         });
     });
     disconnectHandler = OnDisconnect.Add([] { IsConnectedToMaster = false; });
+    // Each fetched version file sets the matching version of the game version string.
+    versionHandler = Version::OnLoadFinish.Add([] { SetMatchingVersion(Version::MatchingVersion()); });
 }
 
 void RoomManager::OnUpdate(float) {
@@ -184,6 +187,7 @@ void RoomManager::OnUpdate(float) {
 void RoomManager::OnDestroy() {
     if (_i != this) return;
     OnDisconnect.Remove(disconnectHandler);
+    Version::OnLoadFinish.Remove(versionHandler);
     client->SetWakeUp(nullptr);
     client->RemoveListener(this);
     client.reset();  // closes the connection

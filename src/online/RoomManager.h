@@ -107,4 +107,5 @@ class RoomManager : public platform::Component, private net::RoomListener {
 
     std::unique_ptr<net::RoomClient> client;
     platform::Event<>::Id disconnectHandler = 0;
+    platform::Event<>::Id versionHandler = 0;
 };

@@ -84,8 +84,8 @@ Device::Device(Settings settings)
       language_(settings.language.empty() ? PreferredLanguage() : LowerAscii(settings.language)),
       dataFolder_(settings.dataFolder.empty() ? XdgFolder("XDG_DATA_HOME", ".local/share")
                                               : settings.dataFolder),
-      cacheFolder_(settings.cacheFolder.empty() ? XdgFolder("XDG_CACHE_HOME", ".cache")
-                                                : settings.cacheFolder),
+      // Below the data folder, so that each profile (a second player on one machine) has its own.
+      cacheFolder_(settings.cacheFolder.empty() ? dataFolder_ / "cache" : settings.cacheFolder),
       opener_(settings.launchOpener ? Opener(SystemOpener) : Opener()) {}
 
 Device::PixelRect Device::SafeArea() const {

@@ -34,7 +34,7 @@ class Device {
         Profile profile;
         std::string language;               // "" for the system's preferred language
         std::filesystem::path dataFolder;   // "" for $XDG_DATA_HOME/moonfold
-        std::filesystem::path cacheFolder;  // "" for $XDG_CACHE_HOME/moonfold
+        std::filesystem::path cacheFolder;  // "" for "cache" in the data folder
         bool launchOpener = true;           // false: URLs are only logged and recorded (tests, tools)
     };
 

@@ -42,6 +42,11 @@ struct TileColors {
     Color light, dark, edge, ink;
 };
 
+// The face's own paint, for the parts of a pictogram cut out of its ink.
+Raster::Paint FacePaint(const TileColors& c) {
+    return Raster::Paint(c.light, c.dark, 10, PieceHeight * 0.95f);
+}
+
 Raster Tile(const TileColors& c) {
     Raster r(PieceWidth, PieceHeight);
     // A soft shadow, the edge, then the face with a little light from above.
@@ -49,16 +54,188 @@ Raster Tile(const TileColors& c) {
     for (Vec2& p : shadow) p += Vec2{0, 5};
     r.FillPolygon(shadow, Color{0, 0, 0, 0.28f});
     r.FillPolygon(TileShape(), c.edge);
-    r.FillPolygon(TileShape(7), Raster::Paint(c.light, c.dark, 10, PieceHeight * 0.95f));
+    r.FillPolygon(TileShape(7), FacePaint(c));
     r.Stroke(TileShape(13), 2.5f, c.light.WithAlpha(0.6f), true);
     return r;
 }
 
-void Piece(Pictures& pictures, Fonts& fonts, const std::string& path, const char* kanji,
-           const TileColors& colors) {
+const TileColors FaceColors{Color::Hex("#F7E2B5"), Color::Hex("#E2B774"), Color::Hex("#8B5A2B"),
+                            Color::Hex("#2B1B0E")};
+// A Wolf that has shown itself.
+const TileColors WolfColors{Color::Hex("#F8CDBE"), Color::Hex("#D9775E"), Color::Hex("#7A1E12"),
+                            Color::Hex("#8E0E0E")};
+
+// The six kinds in `Const.Piece` order, by the names of their pictures.
+const char* const KindNames[] = {"Villager", "King", "Night", "Hunter", "Wolf", "Teller"};
+
+void KanjiPiece(Pictures& pictures, Fonts& fonts, const std::string& path, const char* kanji,
+                const TileColors& colors) {
     Raster r = Tile(colors);
     r.DrawText(fonts, true, 132, kanji, {PieceWidth * 0.5f, PieceHeight * 0.6f}, colors.ink);
     AddRaster(pictures, path, r);
+}
+
+void KanjiFaces(Pictures& pictures, Fonts& fonts) {
+    const char* const kanji[] = {"村", "王", "騎", "狩", "狼", "占"};
+    for (int k = 0; k < 6; ++k)
+        KanjiPiece(pictures, fonts, std::string("Piece/Kanji/") + KindNames[k], kanji[k], FaceColors);
+    KanjiPiece(pictures, fonts, "Piece/Kanji/WolfShowing", "狼", WolfColors);
+}
+
+// ---- pictogram faces: a small drawing of each kind above its English initial
+// ---------------------------------
+
+// Where a pictogram sits on the tile: its shapes are drawn in units round (0, 0), about -60..60 across.
+struct Pictogram {
+    Vec2 center{PieceWidth * 0.5f, PieceHeight * 0.47f};
+    float scale = 0.9f;
+    float turn = 0;  // radians, clockwise on the screen
+
+    Vec2 operator()(Vec2 p) const {
+        const float c = std::cos(turn), s = std::sin(turn);
+        return center + Vec2{p.x * c - p.y * s, p.x * s + p.y * c} * scale;
+    }
+    Raster::Contour operator()(const Raster::Contour& points) const {
+        Raster::Contour placed;
+        placed.reserve(points.size());
+        for (Vec2 p : points) placed.push_back((*this)(p));
+        return placed;
+    }
+};
+
+// Points along a circle's arc (degrees, clockwise from the right, y down).
+Raster::Contour Arc(Vec2 center, float radius, float fromDegrees, float toDegrees, int segments = 24) {
+    Raster::Contour points;
+    for (int i = 0; i <= segments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(segments);
+        const float a = (fromDegrees + (toDegrees - fromDegrees) * t) * std::numbers::pi_v<float> / 180.f;
+        points.push_back(center + Vec2{std::cos(a), std::sin(a)} * radius);
+    }
+    return points;
+}
+
+void Crown(Raster& r, const Pictogram& at, const TileColors& c) {
+    r.FillPolygon(at({{-50, 30}, {-58, -26}, {-26, 0}, {0, -44}, {26, 0}, {58, -26}, {50, 30}}), c.ink);
+    r.FillPolygon(at({{-50, 38}, {50, 38}, {50, 52}, {-50, 52}}), c.ink);
+    for (Vec2 tip : {Vec2{-58, -26}, Vec2{0, -44}, Vec2{58, -26}}) r.FillCircle(at(tip), 9 * at.scale, c.ink);
+    // Jewels on the band.
+    for (float x : {-28.f, 0.f, 28.f}) r.FillCircle(at({x, 16}), 7 * at.scale, FacePaint(c));
+}
+
+void WolfHead(Raster& r, const Pictogram& at, const TileColors& c) {
+    r.FillPolygon(at({{-44, -58},
+                      {-18, -26},
+                      {18, -26},
+                      {44, -58},
+                      {50, -12},
+                      {58, 12},
+                      {26, 30},
+                      {12, 56},
+                      {-12, 56},
+                      {-26, 30},
+                      {-58, 12},
+                      {-50, -12}}),
+                  c.ink);
+    // Slanted eyes and the nose's tip, cut out in the face's colour.
+    r.FillPolygon(at({{-34, -2}, {-10, 6}, {-26, 14}}), FacePaint(c));
+    r.FillPolygon(at({{34, -2}, {10, 6}, {26, 14}}), FacePaint(c));
+    r.FillPolygon(at({{-8, 40}, {8, 40}, {0, 48}}), FacePaint(c));
+}
+
+void CrystalBall(Raster& r, const Pictogram& at, const TileColors& c) {
+    r.FillCircle(at({0, -12}), 44 * at.scale, c.ink);
+    r.FillCircle(at({0, -12}), 36 * at.scale,
+                 Raster::Paint(Color::Hex("#B9A6E8"), Color::Hex("#5B3F9C"), at({0, -48}).y, at({0, 24}).y));
+    r.Stroke(at(Arc({0, -12}, 24, 195, 255, 10)), 7 * at.scale, Color{1, 1, 1, 0.85f});
+    r.FillPolygon(at(Raster::Star({14, -2}, 9, 3.5f, 4)), Color{1, 1, 1, 0.8f});
+    r.FillPolygon(at({{-32, 34}, {32, 34}, {46, 56}, {-46, 56}}), c.ink);
+}
+
+void HorseHead(Raster& r, const Pictogram& at, const TileColors& c) {
+    r.FillPolygon(at({{-36, 56},
+                      {44, 56},
+                      {40, 34},
+                      {30, 10},
+                      {36, -16},
+                      {26, -40},
+                      {12, -60},
+                      {4, -44},
+                      {-12, -42},
+                      {-38, -22},
+                      {-54, 0},
+                      {-50, 14},
+                      {-32, 14},
+                      {-14, 4},
+                      {-8, 18},
+                      {-30, 40}}),
+                  c.ink);
+    r.FillCircle(at({-8, -22}), 6 * at.scale, FacePaint(c));
+    // The mane.
+    r.Stroke(at({{22, -30}, {30, -8}, {22, 14}}), 4 * at.scale, Lerp(c.light, c.dark, 0.5f));
+}
+
+void DrawnBow(Raster& r, Pictogram at, const TileColors& c) {
+    at.turn = -std::numbers::pi_v<float> / 4;  // the arrow points up and right, the way a Hunter moves
+    at.scale = 1.0f;
+    const Vec2 top{-6, -58}, bottom{-6, 58}, nock{-42, 0};
+    r.Stroke(at(Arc({-58, 0}, 78, -48, 48)), 14 * at.scale, c.ink);
+    r.Stroke(at({top, nock, bottom}), 4 * at.scale, c.ink);
+    r.Stroke(at({nock, {44, 0}}), 8 * at.scale, c.ink);
+    r.FillPolygon(at({{68, 0}, {38, -18}, {38, 18}}), c.ink);
+    for (float side : {-1.f, 1.f})
+        r.FillPolygon(at({{-30, 0}, {-46, 16 * side}, {-62, 16 * side}, {-46, 0}}), c.ink);
+}
+
+void Farmer(Raster& r, const Pictogram& at, const TileColors& c) {
+    // Shoulders, the head, and a wide-brimmed hat, each parted from the next by a thin gap of the face.
+    auto ellipse = [](Vec2 center, float rx, float ry) {
+        Raster::Contour points;
+        for (Vec2 p : Arc({0, 0}, 1, 0, 360, 40)) points.push_back(center + Vec2{p.x * rx, p.y * ry});
+        return points;
+    };
+    r.FillPolygon(at(Arc({0, 68}, 52, 180, 360)), c.ink);
+    r.FillCircle(at({0, -4}), 28 * at.scale, FacePaint(c));
+    r.FillCircle(at({0, -4}), 22 * at.scale, c.ink);
+    r.FillPolygon(at(ellipse({0, -28}, 52, 13)), FacePaint(c));
+    r.FillPolygon(at(ellipse({0, -28}, 46, 8)), c.ink);
+    r.FillPolygon(at({{-15, -56}, {15, -56}, {20, -32}, {-20, -32}}), c.ink);
+}
+
+void PictogramPiece(Pictures& pictures, Fonts& fonts, const std::string& path, int kind, const char* initial,
+                    const TileColors& colors) {
+    Raster r = Tile(colors);
+    const Pictogram at;
+    switch (kind) {
+        case 0:
+            Farmer(r, at, colors);
+            break;
+        case 1:
+            Crown(r, at, colors);
+            break;
+        case 2:
+            HorseHead(r, at, colors);
+            break;
+        case 3:
+            DrawnBow(r, at, colors);
+            break;
+        case 4:
+            WolfHead(r, at, colors);
+            break;
+        default:
+            CrystalBall(r, at, colors);
+            break;
+    }
+    r.DrawText(fonts, true, 58, initial, {PieceWidth * 0.5f, PieceHeight * 0.82f}, colors.ink);
+    AddRaster(pictures, path, r);
+}
+
+void PictogramFaces(Pictures& pictures, Fonts& fonts) {
+    // The Night is the knight: N, as chess writes it, so that it does not read as the King.
+    const char* const initials[] = {"V", "K", "N", "H", "W", "T"};
+    for (int k = 0; k < 6; ++k)
+        PictogramPiece(pictures, fonts, std::string("Piece/Pictograms/") + KindNames[k], k, initials[k],
+                       FaceColors);
+    PictogramPiece(pictures, fonts, "Piece/Pictograms/WolfShowing", 4, "W", WolfColors);
 }
 
 void Crescent(Raster& r, Vec2 center, float radius, Color color) {
@@ -382,19 +559,21 @@ void IngameArt(Pictures& pictures) {
 
 }  // namespace
 
+void ShowPieceFaces(Pictures& pictures, Fonts& fonts, PieceFaces faces) {
+    const std::string set = faces == PieceFaces::Kanji ? "Kanji" : "Pictograms";
+    if (!pictures.Has("Piece/" + set + "/WolfShowing")) {
+        if (faces == PieceFaces::Kanji)
+            KanjiFaces(pictures, fonts);
+        else
+            PictogramFaces(pictures, fonts);
+    }
+    for (const char* kind : KindNames)
+        pictures.Mirror(std::string("Piece/") + kind, "Piece/" + set + "/" + kind);
+    pictures.Mirror("Piece/WolfShowing", "Piece/" + set + "/WolfShowing");
+}
+
 void DrawAllPictures(Pictures& pictures, Fonts& fonts) {
-    const TileColors face{Color::Hex("#F7E2B5"), Color::Hex("#E2B774"), Color::Hex("#8B5A2B"),
-                          Color::Hex("#2B1B0E")};
-    const struct {
-        const char* name;
-        const char* kanji;
-    } kinds[] = {{"Villager", "村"}, {"King", "王"}, {"Night", "騎"},
-                 {"Hunter", "狩"},   {"Wolf", "狼"}, {"Teller", "占"}};
-    for (const auto& kind : kinds)
-        Piece(pictures, fonts, std::string("Piece/") + kind.name, kind.kanji, face);
-    const TileColors wolf{Color::Hex("#F8CDBE"), Color::Hex("#D9775E"), Color::Hex("#7A1E12"),
-                          Color::Hex("#8E0E0E")};
-    Piece(pictures, fonts, "Piece/WolfShowing", "狼", wolf);
+    ShowPieceFaces(pictures, fonts, PieceFaces::Kanji);
     HiddenPiece(pictures);
     UserIcons(pictures);
     ResultMark(pictures, fonts, "Mark/Win", "勝", Color::Hex("#D0342C"));

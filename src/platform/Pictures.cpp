@@ -15,7 +15,7 @@ Pictures::Pictures(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer) {
 
 Pictures::~Pictures() {
     for (auto& [path, picture] : pictures_) {
-        DestroyTexture(picture->texture);
+        if (!picture->sharesTexture) DestroyTexture(picture->texture);
     }
 }
 
@@ -42,7 +42,8 @@ const Picture& Pictures::Add(std::string path, SDL_Surface* surface, float densi
     auto& slot = pictures_[path];
     if (!slot) slot = std::make_unique<Picture>();
     Picture& picture = *slot;
-    DestroyTexture(picture.texture);
+    if (!picture.sharesTexture) DestroyTexture(picture.texture);
+    picture.sharesTexture = false;
     picture.path = std::move(path);
     picture.texture = CreateTexture(renderer_, surface);
     picture.pixelWidth = surface ? surface->w : 0;
@@ -50,6 +51,17 @@ const Picture& Pictures::Add(std::string path, SDL_Surface* surface, float densi
     picture.density = density;
     picture.border = border;
     return picture;
+}
+
+void Pictures::Mirror(const std::string& path, std::string_view source) {
+    const auto from = pictures_.find(source);
+    if (from == pictures_.end() || from->first == path) return;
+    auto& slot = pictures_[path];
+    if (!slot) slot = std::make_unique<Picture>();
+    if (!slot->sharesTexture) DestroyTexture(slot->texture);
+    *slot = *from->second;
+    slot->path = path;
+    slot->sharesTexture = true;
 }
 
 }  // namespace platform

@@ -26,6 +26,7 @@ struct Picture {
     int pixelHeight = 0;
     float density = 1;
     Padding border;
+    bool sharesTexture = false;  // shows another picture's texture (see Pictures::Mirror), which owns it
 
     Vec2 Size() const {
         return {static_cast<float>(pixelWidth) / density, static_cast<float>(pixelHeight) / density};
@@ -46,11 +47,23 @@ class Pictures {
     std::vector<std::string> Paths() const;
     // Adds (or replaces) a picture made from a surface; the surface stays the caller's.
     const Picture& Add(std::string path, SDL_Surface* surface, float density = 1, Padding border = {});
+    // Makes the picture at `path` show the picture at `source` (its texture, not a copy): whoever holds
+    // `path` draws the new look from the next frame on. Nothing happens when there is no `source`.
+    void Mirror(const std::string& path, std::string_view source);
 
   private:
     SDL_Renderer* renderer_;
     std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
     mutable std::map<std::string, bool, std::less<>> reportedMissing_;
 };
+
+// The two looks of the piece faces: the kanji of each kind, or a pictogram of the kind with its English
+// initial for players who do not read kanji.
+enum class PieceFaces { Kanji, Pictograms };
+
+// Shows one set of faces under the paths every screen uses ("Piece/King", "Piece/WolfShowing", ...). Each set
+// is drawn once, when first shown, under "Piece/Kanji/..." or "Piece/Pictograms/..."; the kanji are shown
+// from the start.
+void ShowPieceFaces(Pictures& pictures, Fonts& fonts, PieceFaces faces);
 
 }  // namespace platform

@@ -32,10 +32,12 @@ enum class BGM : int32_t {
 };
 
 // The kind of match the title screen starts; it travels through the layout, friend and matching screens.
+// A Computer match goes from the layout straight to the match screen.
 enum class GameMode : int32_t {
     None = -1,
     Random = 0,
     Friend = 1,
+    Computer = 2,
 };
 
 const char* ToString(View view);

@@ -3,6 +3,7 @@
 #include "platform/Node.h"
 #include "platform/Services.h"
 #include "platform/widgets/Text.h"
+#include "shell/PieceFaceChoice.h"
 
 const LocalizeData& DataManagerComponent::Texts() {
     if (I) return I->localizeData;
@@ -14,6 +15,7 @@ void DataManagerComponent::OnCreate() {
     I = this;
     DataManager::OnIconChanged = [this](int32_t index) { loadedIcon = GetIcon(index); };
     dataManager = std::make_unique<DataManager>();
+    PieceFaceChoice::Show();
 }
 
 void DataManagerComponent::OnDestroy() {

@@ -126,6 +126,14 @@ LocalizeData::LocalizeData() {
     add(LocalizeKey::BandDan, "{0}段", "{0} dan");
     add(LocalizeKey::BandMeijin, "名人", "Meijin");
     add(LocalizeKey::NoGamesYet, "まだ対戦がありません。", "No games yet.");
+    add(LocalizeKey::ComputerEasy, "やさしい", "Easy");
+    add(LocalizeKey::ComputerNormal, "ふつう", "Normal");
+    add(LocalizeKey::ComputerStrong, "つよい", "Strong");
+    add(LocalizeKey::ComputerRecord, "{0}勝 {1}敗", "{0} won  {1} lost");
+    add(LocalizeKey::ComputerPlayButton, "対戦する", "Play");
+    add(LocalizeKey::ComputerName, "COM・{0}", "COM {0}");
+    add(LocalizeKey::ComputerNotRated, "コンピューター対戦ではレートは増減しません。",
+        "Matches against the computer do not change the rating.");
 }
 
 bool LocalizeData::IsJapanese() {

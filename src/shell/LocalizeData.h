@@ -79,6 +79,14 @@ enum class LocalizeKey : int32_t {
     BandDan = 63,      // "{0}" is the dan number, 2 to 10
     BandMeijin = 64,   // the top band
     NoGamesYet = 65,   // the history with no saved games
+    // The computer-selection screen and the computer's name in a match.
+    ComputerEasy = 66,
+    ComputerNormal = 67,
+    ComputerStrong = 68,
+    ComputerRecord = 69,  // "{0}" wins and "{1}" losses against that level
+    ComputerPlayButton = 70,
+    ComputerName = 71,      // "{0}" is the level's name
+    ComputerNotRated = 72,  // under the levels, and on the result of a match against the computer
 };
 }  // namespace Const
 

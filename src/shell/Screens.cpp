@@ -56,7 +56,8 @@ void TitleView::Open() {
 }
 
 void TitleView::OpenFirstTime() {
-    // 1. The version check starts here once the app has its web client; until then nothing is fetched.
+    // 1.
+    if (*startVersionCheck) (*startVersionCheck)();
     // 2. A rated match the previous run left unfinished counts as lost, once.
     if (RatedMatchGuard::SettleAbandonedMatch()) {
         const LocalizeData& texts = DataManagerComponent::Texts();

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/AppContext.h"
 #include "base/UserRate.h"
 #include "platform/Component.h"
 #include "platform/widgets/Button.h"
@@ -49,6 +50,8 @@ class TitleView : public platform::Component, public IView {
     platform::Button* _helpButton = nullptr;
     platform::Text* userRate = nullptr;
     bool openFirstTime = true;
+    // Starts the version check (set by the scene: the web client lives above the shell).
+    static inline base::AppField<std::function<void()>> startVersionCheck;
 
   protected:
     void OnCreate() override;

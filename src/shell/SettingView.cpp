@@ -3,6 +3,7 @@
 #include "records/data/DataManager.h"
 #include "shell/AudioManager.h"
 #include "shell/DataManagerComponent.h"
+#include "shell/PieceFaceChoice.h"
 #include "shell/TextFormat.h"
 #include "shell/ViewManager.h"
 
@@ -13,6 +14,11 @@ std::string SettingView::RateLabelText(const UserRate& rate) {
 
 int32_t SettingView::StepIcon(int32_t iconIndex, int32_t step) {
     return ((iconIndex + step) % iconCount + iconCount) % iconCount;
+}
+
+std::string SettingView::FacesCaption(platform::PieceFaces faces) {
+    return faces == platform::PieceFaces::Kanji ? LocalizeData::Choose("漢字", "Kanji")
+                                                : LocalizeData::Choose("絵と英字", "Pictures");
 }
 
 void SettingView::OnCreate() {
@@ -33,6 +39,15 @@ void SettingView::OnCreate() {
     });
     nextButton->onClick.Add([this] { ChangeIcon(1); });
     backButton->onClick.Add([this] { ChangeIcon(-1); });
+    if (facesButton) {
+        facesButton->onClick.Add([this] {
+            AudioManager::PlayOneShot(Const::SE::PieceMove);
+            PieceFaceChoice::Choose(PieceFaceChoice::Current() == platform::PieceFaces::Kanji
+                                        ? platform::PieceFaces::Pictograms
+                                        : platform::PieceFaces::Kanji);
+            ShowFaces();
+        });
+    }
 }
 
 void SettingView::Open() {
@@ -43,6 +58,7 @@ void SettingView::Open() {
     matchCountLabel->SetText(std::to_string(stats.battleCount()));
     winCountLabel->SetText(std::to_string(stats.winCount()));
     ShowIcon();
+    ShowFaces();
 }
 
 void SettingView::ChangeIcon(int32_t step) {
@@ -52,4 +68,8 @@ void SettingView::ChangeIcon(int32_t step) {
 
 void SettingView::ShowIcon() {
     if (userIcon && DataManagerComponent::I) userIcon->SetIcon(DataManagerComponent::I->GetMyIcon());
+}
+
+void SettingView::ShowFaces() {
+    if (facesLabel) facesLabel->SetText(FacesCaption(PieceFaceChoice::Current()));
 }

@@ -4,6 +4,7 @@
 
 #include "base/UserRate.h"
 #include "platform/Component.h"
+#include "platform/Pictures.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/TextInput.h"
@@ -27,6 +28,8 @@ class SettingView : public platform::Component, public IView {
     // The icon `step` places away from `iconIndex`, wrapping round the six (a stored number outside 0-5
     // wraps into them too).
     static int32_t StepIcon(int32_t iconIndex, int32_t step);
+    // The caption of a set of piece faces on the button that switches them, in the device language.
+    static std::string FacesCaption(platform::PieceFaces faces);
 
     platform::TextInput* userNameField = nullptr;
     UserIcon* userIcon = nullptr;
@@ -37,6 +40,9 @@ class SettingView : public platform::Component, public IView {
     platform::Button* selectButton = nullptr;
     platform::Button* nextButton = nullptr;
     platform::Button* backButton = nullptr;
+    // Switches between the kanji and the pictogram piece faces; saved at once, like the icon.
+    platform::Button* facesButton = nullptr;
+    platform::Text* facesLabel = nullptr;
 
   protected:
     void OnCreate() override;
@@ -44,4 +50,5 @@ class SettingView : public platform::Component, public IView {
   private:
     void ChangeIcon(int32_t step);
     void ShowIcon();
+    void ShowFaces();
 };

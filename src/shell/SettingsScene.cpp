@@ -87,6 +87,20 @@ SettingView& BuildSetting(Node& screens) {
     view.matchCountLabel = &CountRow(root, "MatchCount", LocalizeKey::SettingViewBattleCount, 720);
     view.winCountLabel = &CountRow(root, "WinCount", LocalizeKey::SettingViewWin, 820);
 
+    // The piece faces: a King in the chosen look beside the button that switches the look.
+    Node& faces = root.AddChild("PieceFaces").Place({0.5f, 1}, {0, -920}, {520, 84});
+    Ui::Fill(faces, Colors::NightLight, "UI/RoundRect").SetRaycastTarget(false);
+    Ui::Label(faces, "Caption", LocalizeData::Choose("駒の見た目", "Piece faces"), 30, Colors::Mist,
+              Alignment::MiddleLeft)
+        .GetNode()
+        .Stretch({36, 0, 0, 0});
+    Node& sample = faces.AddChild("Sample").Place({1, 0.5f}, {-276, 0}, {58, 64});
+    Ui::Fill(sample, Color::White(), "Piece/King").SetRaycastTarget(false);
+    Ui::CaptionButton switcher = Ui::RoundButton(faces, "FacesButton", "", Colors::Moon, Colors::Ink, 28);
+    switcher.node->Place({1, 0.5f}, {-124, 0}, {212, 64});
+    view.facesButton = switcher.button;
+    view.facesLabel = switcher.label;
+
     Ui::CaptionButton select =
         Ui::LocalizedButton(root, "SelectButton", LocalizeKey::OK, Colors::Moon, Colors::Ink, 40);
     select.node->Place({0.5f, 0}, {0, 170}, {420, 110});

@@ -324,13 +324,6 @@ void GearMark(Node& parent, Color color) {
     Ui::Fill(hole, Colors::NightLight, "UI/Circle").SetRaycastTarget(false);
 }
 
-platform::Button& BackToTitleButton(Node& root) {
-    platform::Button& back = GlyphButton(root, "ToTitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
-    back.GetNode().Place({0, 1}, {70, -70}, {88, 88});
-    back.onClick.Add([] { ViewManager::ChangeView(Const::View::Title); });
-    return back;
-}
-
 platform::Text& ScreenTitle(Node& root, std::string text) {
     platform::Text& title = Ui::Label(root, "Title", std::move(text), 48, Colors::Moon);
     title.SetBold(true);
@@ -339,6 +332,13 @@ platform::Text& ScreenTitle(Node& root, std::string text) {
 }
 
 }  // namespace
+
+platform::Button& BackToTitleButton(Node& root) {
+    platform::Button& back = GlyphButton(root, "ToTitleButton", "‹", Colors::NightLight, Colors::Moon, 88);
+    back.GetNode().Place({0, 1}, {70, -70}, {88, 88});
+    back.onClick.Add([] { ViewManager::ChangeView(Const::View::Title); });
+    return back;
+}
 
 TitleView& BuildTitle(Node& screens) {
     Node& root = ScreenRoot(screens, "Title");
@@ -439,28 +439,6 @@ TutorialView& BuildTutorial(Node& screens) {
     platform::Text& text = Ui::LocalizedLabel(root, "Text", LocalizeKey::HelpAbout, 30, Colors::Mist);
     text.GetNode().Stretch({60, 60, 220, 400});
     text.SetLineSpacing(1.25f);
-    return view;
-}
-
-SelectComputerView& BuildSelectComputer(Node& screens) {
-    Node& root = ScreenRoot(screens, "SelectComputer");
-    auto& view = root.AddComponent<SelectComputerView>();
-    view._viewType = Const::View::SelectComputer;
-    ScreenTitle(root, "VS COM");
-    view.backControl = &BackToTitleButton(root);
-    Node& tiles = root.AddChild("Tiles").Place({0.5f, 0.5f}, {0, 160}, {420, 140});
-    int i = 0;
-    for (const char* picture : {"Piece/Back", "Piece/Back", "Piece/Back"}) {
-        Node& tile =
-            tiles.AddChild(fmt::format("Tile{}", i)).Place({0.5f, 0.5f}, {(i - 1) * 130.0f, 0}, {104, 115});
-        Ui::Fill(tile, Color::White(), picture).SetRaycastTarget(false);
-        ++i;
-    }
-    platform::Text& note = Ui::Label(root, "Note",
-                                     LocalizeData::Choose("コンピューター対戦は\n準備中です。",
-                                                          "Matches against the computer\nare coming soon."),
-                                     34, Colors::Mist);
-    note.GetNode().Place({0.5f, 0.5f}, {0, -60}, {640, 140});
     return view;
 }
 

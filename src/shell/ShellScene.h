@@ -25,7 +25,6 @@ TitleView& BuildTitle(platform::Node& screens);
 MainView& BuildMain(platform::Node& screens);
 LoadingView& BuildLoading(platform::Node& screens);
 TutorialView& BuildTutorial(platform::Node& screens);
-SelectComputerView& BuildSelectComputer(platform::Node& screens);
 
 // Gives the manager every dialog template of the shell.
 void SetTemplates(ModalManager& manager);
@@ -87,5 +86,7 @@ platform::Button& RoundGlyphButton(platform::Node& parent, std::string name, con
                                    platform::Color face, platform::Color ink, float size);
 // A screen's heading at the top centre.
 platform::Text& TitleLabel(platform::Node& root, std::string text);
+// The round "‹" button in the upper left that goes back to the title ("ToTitleButton").
+platform::Button& BackToTitleButton(platform::Node& root);
 
 }  // namespace ShellScene

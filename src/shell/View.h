@@ -50,6 +50,5 @@ class View : public platform::Component, public IView {
     virtual void OpenFirstTime() {}
 };
 
-// The screens that keep the plain screen behaviour.
+// A screen that keeps the plain screen behaviour.
 class TutorialView : public View {};
-class SelectComputerView : public View {};

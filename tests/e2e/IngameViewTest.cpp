@@ -412,3 +412,51 @@ TEST_P(IngameViewTest, AKingSteppingOntoAHiddenWolfLosesTheMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the speech bubbles show on each screen shape: over no cell of the board, no hand row, no clock and
+// no button, so that a phrase never hides what the player needs to see.
+class SpeechBubbleLayout : public ::testing::TestWithParam<const char*> {};
+
+bool Overlap(const platform::Rect& a, const platform::Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+TEST_P(SpeechBubbleLayout, TheBubblesCoverNoCellHandRowClockOrButton) {
+    AppHarnessOptions options;
+    options.device = GetParam();
+    AppHarness app(std::move(options));
+    app->Frames(1);
+    app.Run([] {
+        ViewManager::ChangeView(Const::View::Ingame);
+        IngameView::I->overlays.mySerif->SetSerif(0);
+        IngameView::I->overlays.opponentSerif->SetSerif(6);
+    });
+    app->Advance(0.5f);  // grown to full size
+    std::vector<std::string> covered = {"MyHands",          "OtherHands",
+                                        "MyBar/TimerPanel", "OpponentBar/TimerPanel",
+                                        "HelpButton",       "SurrenderButton"};
+    for (int32_t cell = 0; cell < 15; ++cell) covered.push_back("Board/Cell" + std::to_string(cell));
+    for (const char* bubble : {"MySerif", "OpponentSerif"}) {
+        ASSERT_TRUE(app->IsShown(Ingame + "/" + bubble)) << bubble;
+        const platform::Rect shown = app->Find(Ingame + "/" + bubble).CanvasBounds();
+        for (const std::string& part : covered) {
+            EXPECT_FALSE(Overlap(shown, app->Find(Ingame + "/" + part).CanvasBounds()))
+                << bubble << " covers " << part;
+        }
+        EXPECT_TRUE(app->Find(Ingame).CanvasBounds().Contains(shown.min) &&
+                    app->Find(Ingame).CanvasBounds().Contains(shown.max))
+            << bubble << " is on the screen";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SpeechBubbleLayout,
+                         ::testing::Values("desktop", "iphone-x", "android", "tablet"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 #include "AppHarness.h"
@@ -12,6 +13,7 @@
 #include "TwoPhones.h"
 #include "ingame/IngameView.h"
 #include "online/RoomManager.h"
+#include "records/GameRecord.h"
 #include "records/data/DataManager.h"
 #include "records/data/MatchResult.h"
 #include "records/data/RatedMatchGuard.h"
@@ -31,14 +33,16 @@ using twophones::Result;
 
 class MatchScreenTest : public ::testing::Test {
   protected:
-    MatchScreenTest() {
+    // With `skippableClock`, the phones' matches read the shared clock through `clock` (see ClockSkip).
+    explicit MatchScreenTest(bool skippableClock = false) {
         server::ServerSettings settings;
         settings.port = 0;
         service = std::make_unique<server::Server>(settings);
         service->Start();
         const std::string url = "ws://127.0.0.1:" + std::to_string(service->Port());
-        first = std::make_unique<Phone>("あかり", url);
-        second = std::make_unique<Phone>("ゆうと", url);
+        const twophones::ClockSkip* skip = skippableClock ? &clock : nullptr;
+        first = std::make_unique<Phone>("あかり", url, skip);
+        second = std::make_unique<Phone>("ゆうと", url, skip);
     }
 
     ~MatchScreenTest() override {
@@ -58,6 +62,25 @@ class MatchScreenTest : public ::testing::Test {
 
     void StartRandomMatch(bool fromTitle = true) {
         ASSERT_TRUE(twophones::StartRandomMatch(*first, *second, fromTitle));
+    }
+
+    // The first player makes a friend room from the title, the second joins it by its number.
+    void StartFriendMatch() {
+        const std::string friendScreen = AppHarness::Screen("FriendMatchMake");
+        for (Phone* phone : {first.get(), second.get()}) {
+            (**phone).Tap(Title + "/FriendMatchButton");
+            Frames(2);
+            (**phone).Tap(Layout + "/MatchButton");
+            Frames(1);
+            ASSERT_EQ(phone->Current(), V::FriendMatchMake);
+        }
+        (*first)->Tap(friendScreen + "/CreateRoomButton");
+        ASSERT_TRUE(Until([&] { return first->InApp<bool>([] { return RoomManager::InRoom(); }); }));
+        const std::string room = first->InApp<std::string>([] { return RoomManager::CurrentRoom()->name; });
+        (*second)->Type(friendScreen + "/RoomNumberField", room);
+        (*second)->Tap(friendScreen + "/EnterRoomButton");
+        ASSERT_TRUE(Until([&] { return first->Current() == V::Ingame && second->Current() == V::Ingame; }));
+        ASSERT_TRUE(Until([&] { return first->Match().isPlaying() && second->Match().isPlaying(); }));
     }
 
     Phone& Mover() { return twophones::Mover(*first, *second); }
@@ -149,7 +172,11 @@ class MatchScreenTest : public ::testing::Test {
     int32_t Wins(Phone& phone) {
         return phone.InApp<int32_t>([] { return DataManager::I->playerStats.winCount(); });
     }
+    int32_t Rate(Phone& phone) {
+        return phone.InApp<int32_t>([] { return DataManager::I->playerStats.userRate.GetCurrentRate(); });
+    }
 
+    twophones::ClockSkip clock;
     std::unique_ptr<server::Server> service;
     std::unique_ptr<Phone> first;
     std::unique_ptr<Phone> second;
@@ -200,21 +227,7 @@ TEST_F(MatchScreenTest, AFriendMatchByRoomNumberIsStoredButNotRated) {
     const int32_t winsFirst = Wins(*first), winsSecond = Wins(*second);
     const int32_t battlesFirst = Battles(*first), battlesSecond = Battles(*second);
     const size_t storedFirst = Stored(*first), storedSecond = Stored(*second);
-    const std::string friendScreen = AppHarness::Screen("FriendMatchMake");
-    for (Phone* phone : {first.get(), second.get()}) {
-        (**phone).Tap(Title + "/FriendMatchButton");
-        Frames(2);
-        (**phone).Tap(Layout + "/MatchButton");
-        Frames(1);
-        ASSERT_EQ(phone->Current(), V::FriendMatchMake);
-    }
-    (*first)->Tap(friendScreen + "/CreateRoomButton");
-    ASSERT_TRUE(Until([&] { return first->InApp<bool>([] { return RoomManager::InRoom(); }); }));
-    const std::string room = first->InApp<std::string>([] { return RoomManager::CurrentRoom()->name; });
-    (*second)->Type(friendScreen + "/RoomNumberField", room);
-    (*second)->Tap(friendScreen + "/EnterRoomButton");
-    ASSERT_TRUE(Until([&] { return first->Current() == V::Ingame && second->Current() == V::Ingame; }));
-    ASSERT_TRUE(Until([&] { return first->Match().isPlaying() && second->Match().isPlaying(); }));
+    ASSERT_NO_FATAL_FAILURE(StartFriendMatch());
 
     const bool firstWins = PlayToKingCapture(13);
     ASSERT_FALSE(HasFatalFailure());
@@ -302,5 +315,149 @@ TEST_F(MatchScreenTest, ALostRoomServiceIsALossOnBothPhonesOnceTheMessageIsClose
     ExpectSameMatch();
     LeaveToTitle(*first);
 }
+
+// ---- The ends that take a line of play: each in a random (rated) and a friend match ----
+
+enum class EndBy { HiddenWolfTakesTheKing, FourthRepetition, TimeUp };
+
+struct EndCase {
+    const char* name;
+    EndBy end;
+    bool friendMatch;
+};
+
+class MatchEnds : public MatchScreenTest, public ::testing::WithParamInterface<EndCase> {
+  protected:
+    // Only a time-up needs the shared clock moved on.
+    MatchEnds() : MatchScreenTest(GetParam().end == EndBy::TimeUp) {}
+
+    // The mover taps `taps`, no sooner after the last ply than the room service's message rate allows (a ply
+    // costs the master up to five messages), and both boards have it.
+    void Play(const twophones::Taps& taps) {
+        using Clock = std::chrono::steady_clock;
+        Until([&] { return Clock::now() - lastPly >= std::chrono::milliseconds(150); });
+        lastPly = Clock::now();
+        Phone& mover = Mover();
+        const int32_t turn = mover.Board().turnCount;
+        mover->Tap(taps.first);
+        ASSERT_TRUE(mover->IsShown(taps.second)) << "the target " << taps.second << " is offered";
+        mover->Tap(taps.second);
+        ASSERT_TRUE(
+            Until([&] { return first->Board().turnCount > turn && second->Board().turnCount > turn; }));
+    }
+
+    struct Record {
+        int32_t wins, battles, rate;
+        size_t stored;
+    };
+    Record RecordOf(Phone& phone) { return {Wins(phone), Battles(phone), Rate(phone), Stored(phone)}; }
+
+    // What the end did to a phone's record: a rated match counts and moves the rating, a friend match is
+    // only stored; the stored game replays to the same end.
+    void ExpectRecord(Phone& phone, const Record& before, bool won, rules::Ending ending) {
+        const Record after = RecordOf(phone);
+        EXPECT_EQ(after.stored, before.stored + 1);
+        if (GetParam().friendMatch) {
+            EXPECT_EQ(after.wins, before.wins);
+            EXPECT_EQ(after.battles, before.battles);
+            EXPECT_EQ(after.rate, before.rate);
+        } else {
+            ExpectRecorded(phone, won, before.wins);
+            EXPECT_EQ(after.battles, before.battles + 1);
+            if (won)
+                EXPECT_GT(after.rate, before.rate);
+            else
+                EXPECT_LT(after.rate, before.rate);
+        }
+        phone.app->Run([&] {
+            ASSERT_FALSE(MatchResult::Logs().empty());
+            auto replay = GameRecord::Open(MatchResult::Logs().back());
+            ASSERT_TRUE(replay) << replay.Error();
+            EXPECT_EQ(replay.Value().Ending(), ending);
+        });
+    }
+
+    std::string EndCaption(Phone& phone) {
+        return phone.InApp<std::string>([&] { return phone.view->overlays.endAnimation->text->GetText(); });
+    }
+
+    std::chrono::steady_clock::time_point lastPly;
+};
+
+TEST_P(MatchEnds, BothPhonesShowTheEndTheirResultsAndRecords) {
+    // Ratings with room to go down as well as up.
+    for (Phone* phone : {first.get(), second.get()}) {
+        phone->app->Run([] {
+            DataManager::I->playerStats.userRate.SetRateDirectly(1500);
+            DataManager::Save();
+        });
+    }
+    const Record beforeFirst = RecordOf(*first), beforeSecond = RecordOf(*second);
+    if (GetParam().friendMatch) {
+        ASSERT_NO_FATAL_FAILURE(StartFriendMatch());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(StartRandomMatch());
+    }
+    std::optional<bool> firstWins;  // none: both lose
+    rules::Ending ending = rules::Ending::None;
+    std::string caption;
+    switch (GetParam().end) {
+        case EndBy::HiddenWolfTakesTheKing: {
+            const std::vector<Step> line = twophones::KingOntoHiddenWolfLine(first->Board());
+            ASSERT_FALSE(line.empty()) << "no line leads a King onto a hidden Wolf";
+            Phone* attacker = nullptr;
+            for (const Step& step : line) {
+                attacker = &Mover();
+                ASSERT_NO_FATAL_FAILURE(Play(twophones::StepTaps(step)));
+            }
+            firstWins = attacker != first.get();
+            ending = rules::Ending::KingTaken;
+            ASSERT_TRUE(Until([&] { return first->ResultShown() && second->ResultShown(); }));
+            EXPECT_TRUE(KingTaken(first->Board(), attacker->Match().GetMyType())) << "the Wolf took the King";
+            EXPECT_EQ(WinningPiece(first->Match().Log()), Const::Piece::Wolf);
+            caption = EndCaption(*first);
+            EXPECT_NE(caption.find("人狼"), std::string::npos) << caption;
+            break;
+        }
+        case EndBy::FourthRepetition:
+            for (int ply = 0; ply < 60 && first->Match().isPlaying() && second->Match().isPlaying(); ++ply)
+                ASSERT_NO_FATAL_FAILURE(Play(twophones::ShuffleMove(Mover().Match())));
+            ending = rules::Ending::Repetition;
+            caption = "千日手";
+            break;
+        case EndBy::TimeUp: {
+            // The side to move stops; its two minutes and ten seconds run out on the shared clock.
+            Phone& slow = Mover();
+            for (int skips = 0; skips < 20 && slow.Match().isPlaying(); ++skips) {
+                clock.Skip(10'000);
+                Frames(20);
+            }
+            firstWins = &slow != first.get();
+            caption = "時間\n切れ";
+            break;
+        }
+    }
+    ASSERT_TRUE(Until([&] { return first->ShownHeadline() && second->ShownHeadline(); }));
+    EXPECT_EQ(first->ShownHeadline(), firstWins.value_or(false));
+    EXPECT_EQ(second->ShownHeadline(), firstWins ? !*firstWins : false);
+    ExpectSameMatch();
+    EXPECT_EQ(EndCaption(*first), caption);
+    EXPECT_EQ(EndCaption(*second), caption);
+    ExpectRecord(*first, beforeFirst, firstWins.value_or(false), ending);
+    ExpectRecord(*second, beforeSecond, firstWins ? !*firstWins : false, ending);
+    LeaveToTitle(*first);
+    LeaveToTitle(*second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MatchEnds,
+    ::testing::Values(EndCase{"HiddenWolfTakesTheAttackingKing", EndBy::HiddenWolfTakesTheKing, false},
+                      EndCase{"HiddenWolfTakesTheAttackingKingAmongFriends", EndBy::HiddenWolfTakesTheKing,
+                              true},
+                      EndCase{"FourthRepetitionLosesForBoth", EndBy::FourthRepetition, false},
+                      EndCase{"FourthRepetitionLosesForBothAmongFriends", EndBy::FourthRepetition, true},
+                      EndCase{"TimeUpLosesForTheSideToMove", EndBy::TimeUp, false},
+                      EndCase{"TimeUpLosesForTheSideToMoveAmongFriends", EndBy::TimeUp, true}),
+    [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 // network runs in real time, so every wait runs frames on both apps, sleeping a little each round, and gives
 // up after a bounded number of rounds.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "AppHarness.h"
 #include "ingame/IngameView.h"
+#include "ingame/MatchChannel.h"
 #include "rules/Cell.h"
 #include "rules/GameBoard.h"
 #include "shell/Screens.h"
@@ -23,9 +25,26 @@ inline const std::string Ingame = AppHarness::Screen("Ingame");
 inline const std::string Layout = AppHarness::Screen("PutPiece");
 inline const std::string Result = Ingame + "/IngameResult/Panel";
 
+// The room service's shared clock as the phones made with it read it: ahead by what the test skipped, the
+// same on every one of them. A turn clock runs out without its two minutes being waited out. The service
+// and the apps' own code are untouched: only the channel the test gives the phone's match adds the skip.
+class ClockSkip {
+  public:
+    void Skip(int32_t ms) { aheadMs += ms; }
+    int32_t AheadMs() const { return aheadMs; }
+
+  private:
+    std::atomic<int32_t> aheadMs{0};
+};
+
 // One phone: its app scene (a played record under `name`, a saved starting layout) and its match screen.
+// With a ClockSkip, the match screen plays a match of the test's own making, the same as the app's but for
+// its reading of the shared clock through `clock` (which must outlive the phone).
 struct Phone {
-    Phone(const std::string& name, const std::string& serverUrl);
+    Phone(const std::string& name, const std::string& serverUrl, const ClockSkip* clock = nullptr);
+    ~Phone();
+    Phone(const Phone&) = delete;
+    Phone& operator=(const Phone&) = delete;
 
     platform::Harness& operator*() { return **app; }
     platform::Harness* operator->() { return &**app; }
@@ -49,6 +68,11 @@ struct Phone {
 
     std::unique_ptr<AppHarness> app;
     IngameView* view = nullptr;
+
+  private:
+    IngameMatch* appMatch = nullptr;  // the app's own, set aside while the skipped clock's plays
+    std::unique_ptr<IMatchChannel> skippedChannel;
+    std::unique_ptr<IngameMatch> skippedMatch;
 };
 
 // Runs a frame on each phone (a null one is skipped) until `done` holds; false after `rounds` rounds.
@@ -79,5 +103,18 @@ struct Taps {
 };
 // Chooses uniformly among every legal step and put of `side` on `board`.
 Taps RandomMove(const GameBoard& board, Cell::PIECE_TYPE side, std::mt19937& random);
+
+// The mover shuffles one piece out and back: the step back of its last step when that is open, else the
+// first step onto an empty cell from which the piece can step straight back (else the first step onto an
+// empty cell). When both players shuffle, a position soon comes round a fourth time. Nothing is ever taken.
+Taps ShuffleMove(IngameMatch& match);
+
+// The taps of a board step.
+Taps StepTaps(const Step& step);
+
+// The shortest line of steps onto empty cells from the position on `board` after which the side to move
+// has its King step onto the other side's hidden Wolf (the Wolf takes it); that King step is the line's
+// last. Empty when none is found within `maxPlies`.
+std::vector<Step> KingOntoHiddenWolfLine(const GameBoard& board, int32_t maxPlies = 10);
 
 }  // namespace twophones

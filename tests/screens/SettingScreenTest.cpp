@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "shell/ConfigSettings.h"
 #include "shell/ContactMail.h"
 #include "shell/DataManagerComponent.h"
+#include "shell/PieceFaceChoice.h"
 #include "shell/SettingView.h"
 
 namespace {
@@ -105,6 +107,68 @@ TEST(SettingScreen, TheNameTakesTwelveCharactersAsAReaderCountsThem) {
         "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e");
     EXPECT_EQ(view.userNameField->GetText(),
               "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301");
+}
+
+// Which set of faces the pictures every screen draws ("Piece/King", ...) show now.
+std::string ShownFaces(AppHarness& app) {
+    const platform::Pictures& pictures = app->GetServices().GetPictures();
+    std::string shown;
+    for (const char* set : {"Kanji", "Pictograms"}) {
+        bool all = true;
+        for (const char* kind : {"Villager", "King", "Night", "Hunter", "Wolf", "Teller", "WolfShowing"}) {
+            const platform::Picture* face = pictures.Get(std::string("Piece/") + kind);
+            const std::string drawn = std::string("Piece/") + set + "/" + kind;
+            all = all && face && pictures.Has(drawn) && face->texture == pictures.Get(drawn)->texture;
+        }
+        if (all) shown += set;
+    }
+    return shown;
+}
+
+struct FacesCase {
+    const char* language;
+    std::optional<int> stored;  // what the store holds under the faces' key
+    const char* shown;
+};
+
+class PieceFacesAtStart : public ::testing::TestWithParam<FacesCase> {};
+
+TEST_P(PieceFacesAtStart, FollowTheStoredChoiceOrElseTheLanguage) {
+    const FacesCase& c = GetParam();
+    AppHarness app({.language = c.language, .savedBefore = [&](Prefs& prefs) {
+                        Saved({}, Played())(prefs);
+                        if (c.stored) prefs.SetInt(Const::SaveKeys::PieceFaces(), *c.stored);
+                    }});
+    EXPECT_EQ(ShownFaces(app), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PieceFacesAtStart,
+                         ::testing::Values(FacesCase{"ja", std::nullopt, "Kanji"},
+                                           FacesCase{"en", std::nullopt, "Pictograms"},
+                                           FacesCase{"fr", std::nullopt, "Pictograms"},
+                                           FacesCase{"ja", 1, "Pictograms"}, FacesCase{"en", 0, "Kanji"},
+                                           // A value that names no set is no choice: the language decides.
+                                           FacesCase{"en", 7, "Pictograms"}, FacesCase{"ja", -1, "Kanji"}));
+
+TEST(SettingScreen, TheFacesButtonSwitchesTheFacesAtOnceAndStoresTheChoice) {
+    AppHarness app({.language = "en", .savedBefore = Saved({}, Played())});
+    OpenSetting(app);
+    EXPECT_EQ(app->Label(Setting + "/PieceFaces/FacesButton/Label"), "Pictures");
+    EXPECT_FALSE(Prefs::Shared().HasKey(Const::SaveKeys::PieceFaces())) << "nothing chosen, nothing stored";
+
+    app->Tap(Setting + "/PieceFaces/FacesButton");
+    EXPECT_EQ(app->Label(Setting + "/PieceFaces/FacesButton/Label"), "Kanji");
+    EXPECT_EQ(ShownFaces(app), "Kanji");
+    EXPECT_EQ(Prefs::Shared().GetInt(Const::SaveKeys::PieceFaces(), -1), 0);
+    // Leaving by the title button keeps it, as it keeps a new icon.
+    app->Tap(Setting + "/TitleButton");
+    EXPECT_EQ(ShownFaces(app), "Kanji");
+
+    OpenSetting(app);
+    EXPECT_EQ(app->Label(Setting + "/PieceFaces/FacesButton/Label"), "Kanji");
+    app->Tap(Setting + "/PieceFaces/FacesButton");
+    EXPECT_EQ(ShownFaces(app), "Pictograms");
+    EXPECT_EQ(Prefs::Shared().GetInt(Const::SaveKeys::PieceFaces(), -1), 1);
 }
 
 TEST(ConfigDialog, ShowsTheVersionAndOpensTheContactMailAndThePagesAboveIt) {

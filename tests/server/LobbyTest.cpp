@@ -129,6 +129,31 @@ TEST_F(LobbyTest, CreatorIsMasterAndJoinerSeesBoth) {
     EXPECT_EQ(a->Take<wire::PlayerEntered>().actor, 2);
 }
 
+TEST_F(LobbyTest, RoomsGoToTheLeastLoadedHomeAndTheirMembersLearnIt) {
+    lobby = Lobby(limits, 1, 3);
+    std::vector<std::shared_ptr<FakePeer>> creators;
+    for (int i = 0; i < 4; ++i) {
+        creators.push_back(Connect());
+        Send(creators.back(), wire::CreateRoom{std::nullopt, 2, true, true});
+    }
+    std::vector<std::optional<size_t>> homes;
+    for (auto& creator : creators) homes.push_back(Lobby::HomeOf(*creator));
+    EXPECT_EQ(homes, (std::vector<std::optional<size_t>>{0, 1, 2, 0}));
+    EXPECT_EQ(lobby.RoomsPerHome(), (std::vector<size_t>{2, 1, 1}));
+
+    auto joiner = Connect();
+    EXPECT_EQ(Lobby::HomeOf(*joiner), std::nullopt);
+    Send(joiner, wire::JoinRandomRoom{});
+    EXPECT_EQ(Lobby::HomeOf(*joiner), homes[0]) << "a joiner is served where its room is";
+
+    Send(creators[1], wire::LeaveRoom{});  // the room of home 1 ends
+    EXPECT_EQ(Lobby::HomeOf(*creators[1]), std::nullopt);
+    EXPECT_EQ(lobby.RoomsPerHome(), (std::vector<size_t>{2, 0, 1}));
+    auto late = Connect();
+    Send(late, wire::CreateRoom{"late", 2, false, true});
+    EXPECT_EQ(Lobby::HomeOf(*late), 1u);
+}
+
 TEST_F(LobbyTest, RoomsWithoutNameGetUniqueNames) {
     auto a = Connect();
     auto b = Connect();

@@ -36,9 +36,11 @@ server::ServerSettings TestSettings() {
     return s;
 }
 
-class ServerTest : public ::testing::Test {
+// Every case runs on one I/O thread and on four, where the sessions of a room move to the room's thread.
+class ServerTest : public ::testing::TestWithParam<int> {
   protected:
     void Start(server::ServerSettings s = TestSettings()) {
+        s.threads = GetParam();
         service = std::make_unique<server::Server>(s);
         service->Start();
         port = service->Port();
@@ -94,7 +96,12 @@ class ServerTest : public ::testing::Test {
     uint16_t port = 0;
 };
 
-TEST_F(ServerTest, HealthzSaysOkAndMetricsCountRoomsAndRelays) {
+INSTANTIATE_TEST_SUITE_P(Threads, ServerTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return param.param == 1 ? std::string("OneThread") : std::string("FourThreads");
+                         });
+
+TEST_P(ServerTest, HealthzSaysOkAndMetricsCountRoomsAndRelays) {
     auto health = HttpGet(port, "/healthz");
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.body, "ok");
@@ -108,6 +115,54 @@ TEST_F(ServerTest, HealthzSaysOkAndMetricsCountRoomsAndRelays) {
     EXPECT_NE(metrics.find("# TYPE moonfold_messages_relayed_total counter"), std::string::npos);
     EXPECT_NE(metrics.find("moonfold_closes_total{cause=\"rate\"} 0"), std::string::npos);
     EXPECT_NE(metrics.find("process_cpu_seconds_total"), std::string::npos);
+}
+
+// The sessions of a room move to the room's thread as they join: calls written right behind the join (read
+// with it) and calls sent to a joiner on its way all arrive, each sender's in the order it sent them.
+TEST_P(ServerTest, EveryCallArrivesInOrderWhileSessionsMoveToTheirRoom) {
+    constexpr int Rooms = 8;
+    constexpr int Calls = 40;
+    auto calls = [](const char* method) {
+        std::string frames;
+        for (int i = 0; i < Calls; ++i)
+            frames +=
+                ClientFrame(1, true, wire::Encode(wire::Call{0, method, wire::Target::Others, i, false}));
+        return frames;
+    };
+    std::vector<Pair> pairs;
+    for (int r = 0; r < Rooms; ++r) {
+        Pair p{std::make_unique<TestSocket>(port), std::make_unique<TestSocket>(port)};
+        p.a->Hello();
+        p.b->Hello();
+        const std::string name = "order" + std::to_string(r);
+        p.a->Send(wire::CreateRoom{name, 2, false, true});
+        p.a->Expect<wire::Joined>();
+        p.b->SendRaw(ClientFrame(1, true, wire::Encode(wire::JoinRoom{name})) + calls("FromJoiner"));
+        pairs.push_back(std::move(p));
+    }
+    for (Pair& p : pairs) {
+        EXPECT_EQ(p.a->Expect<wire::PlayerEntered>().actor, 2);
+        p.a->SendRaw(calls("FromCreator"));  // the joiner may still be on its way
+    }
+    auto expectCalls = [](TestSocket& socket, int32_t sender, const char* method) {
+        for (int i = 0; i < Calls; ++i) {
+            auto call = socket.Expect<wire::CallNotice>();
+            EXPECT_EQ(call.sender, sender);
+            EXPECT_EQ(call.method, method);
+            ASSERT_EQ(call.arg, wire::Argument(i)) << "call " << i << " of " << method;
+        }
+    };
+    for (Pair& p : pairs) {
+        EXPECT_EQ(p.b->Expect<wire::Joined>().actor, 2);
+        expectCalls(*p.b, 1, "FromCreator");
+        expectCalls(*p.a, 2, "FromJoiner");
+    }
+    const int64_t moved = Metric("moonfold_sessions_moved_total");
+    if (GetParam() == 1) {
+        EXPECT_EQ(moved, 0);
+    } else {
+        EXPECT_GT(moved, 0) << "rooms are spread over the threads, and so are new connections";
+    }
 }
 
 // Writes `request` on a fresh connection and returns everything the server sends until it ends the
@@ -132,7 +187,7 @@ std::string Upgrade(const std::string& headers) {
 
 // An upgrade with a key that is not 16 bytes of base64 is answered 400, and so is one that breaks another
 // rule of the handshake; neither counts as a fault of the server.
-TEST_F(ServerTest, ABrokenUpgradeIsAnswered400AndCountedAsTheClientsMistake) {
+TEST_P(ServerTest, ABrokenUpgradeIsAnswered400AndCountedAsTheClientsMistake) {
     const std::string version = "Sec-WebSocket-Version: 13\r\n";
     const struct {
         const char* what;
@@ -164,7 +219,7 @@ TEST_F(ServerTest, ABrokenUpgradeIsAnswered400AndCountedAsTheClientsMistake) {
 
 // A client need not wait for the 101: frames written right behind the upgrade request are its first
 // messages, read like any other (here a hello, answered with the welcome, then a ping frame).
-TEST_F(ServerTest, FramesSentWithTheUpgradeRequestAreRead) {
+TEST_P(ServerTest, FramesSentWithTheUpgradeRequestAreRead) {
     namespace asio = boost::asio;
     asio::io_context context;
     boost::beast::tcp_stream stream(context);
@@ -199,7 +254,7 @@ TEST_F(ServerTest, FramesSentWithTheUpgradeRequestAreRead) {
     EXPECT_EQ(frame(10), "early");
 }
 
-TEST_F(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
+TEST_P(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
     auto pair = MakePair("1");
     pair.b->SendText(
         R"({"op":"call","sender":1,"object":0,"method":"ShowResult","target":"others","arg":1})");
@@ -209,7 +264,7 @@ TEST_F(ServerTest, ASenderClaimIsReplacedByTheSenderTheServerKnows) {
     EXPECT_EQ(pair.a->Expect<wire::PropertiesChanged>().sender, 2);
 }
 
-TEST_F(ServerTest, PingsAnswerWithTheServerClock) {
+TEST_P(ServerTest, PingsAnswerWithTheServerClock) {
     TestSocket s(port);
     s.Send(wire::Ping{123});
     auto first = s.Expect<wire::Pong>();
@@ -230,7 +285,7 @@ struct BadInput {
     uint16_t code;
 };
 
-TEST_F(ServerTest, EachBadInputGetsItsCloseCodeAndOtherRoomsGoOn) {
+TEST_P(ServerTest, EachBadInputGetsItsCloseCodeAndOtherRoomsGoOn) {
     auto bystanders = MakePair("bystanders");
     const BadInput cases[] = {
         {"not JSON", false, "{\"op\":", BadInput::Kind::Text, wire::CloseCode::InvalidPayload},
@@ -293,7 +348,7 @@ TEST_F(ServerTest, EachBadInputGetsItsCloseCodeAndOtherRoomsGoOn) {
 
 // However connections end (closed by the server for bad input, flooding, dropped mid-room, left politely),
 // each frees its session, its seat and its room: rounds of them leave the server where it was.
-TEST_F(ServerTest, EndedConnectionsLeaveNothingBehind) {
+TEST_P(ServerTest, EndedConnectionsLeaveNothingBehind) {
     auto bystanders = MakePair("bystanders");
     const int64_t connections = Metric("moonfold_connections");  // the pair and the metrics request
     for (int round = 0; round < 3; ++round) {
@@ -330,7 +385,7 @@ TEST_F(ServerTest, EndedConnectionsLeaveNothingBehind) {
 
 // The server reads WebSocket frames itself: a request in fragments, with a ping among them, is one request,
 // and the ping is answered.
-TEST_F(ServerTest, FragmentsMakeOneRequestAndPingsAreAnswered) {
+TEST_P(ServerTest, FragmentsMakeOneRequestAndPingsAreAnswered) {
     auto pair = MakePair("fragments");
     const std::string call = R"({"op":"call","object":0,"method":"Probe","target":"others","arg":7})";
     pair.a->SendRaw(ClientFrame(1, false, call.substr(0, 10)) + ClientFrame(9, true, "hi") +
@@ -343,7 +398,7 @@ TEST_F(ServerTest, FragmentsMakeOneRequestAndPingsAreAnswered) {
     EXPECT_EQ(pair.a->Pongs(), 1) << "the answer to the WebSocket ping came before the pong message";
 }
 
-TEST_F(ServerTest, FramesThatBreakTheWebSocketRulesCloseWithTheirCode) {
+TEST_P(ServerTest, FramesThatBreakTheWebSocketRulesCloseWithTheirCode) {
     auto bystanders = MakePair("bystanders");
     const std::string half(40000, ' ');
     const struct {
@@ -372,7 +427,7 @@ TEST_F(ServerTest, FramesThatBreakTheWebSocketRulesCloseWithTheirCode) {
 }
 
 // A client that closes gets its own code back (the closing handshake), and its seat is freed.
-TEST_F(ServerTest, AClientsCloseIsAnsweredWithItsCode) {
+TEST_P(ServerTest, AClientsCloseIsAnsweredWithItsCode) {
     auto pair = MakePair("bye");
     pair.b->SendRaw(ClientFrame(8, true, std::string("\x0f\xa0", 2) + "bye"));
     EXPECT_EQ(pair.b->WaitForClose().code, 4000);
@@ -380,7 +435,7 @@ TEST_F(ServerTest, AClientsCloseIsAnsweredWithItsCode) {
     EXPECT_TRUE(MetricBecomes("moonfold_closes_total{cause=\"client\"}", 1));
 }
 
-TEST_F(ServerTest, AFloodIsClosedWith1008) {
+TEST_P(ServerTest, AFloodIsClosedWith1008) {
     service->Stop();
     auto s = TestSettings();
     s.maxMessagesPerSecond = 50;
@@ -397,7 +452,7 @@ TEST_F(ServerTest, AFloodIsClosedWith1008) {
 }
 
 // What the server answered before a client broke a limit reaches the client before the close frame.
-TEST_F(ServerTest, RepliesBeforeALimitIsBrokenAreSentBeforeTheClose) {
+TEST_P(ServerTest, RepliesBeforeALimitIsBrokenAreSentBeforeTheClose) {
     service->Stop();
     auto s = TestSettings();
     s.maxMessagesPerSecond = 50;
@@ -443,7 +498,7 @@ TEST_F(ServerTest, RepliesBeforeALimitIsBrokenAreSentBeforeTheClose) {
     }
 }
 
-TEST_F(ServerTest, GuessingRoomNumbersEndsTheConnection) {
+TEST_P(ServerTest, GuessingRoomNumbersEndsTheConnection) {
     TestSocket guesser(port);
     guesser.Hello();
     for (int i = 0; i < 10; ++i) {
@@ -455,7 +510,7 @@ TEST_F(ServerTest, GuessingRoomNumbersEndsTheConnection) {
 }
 
 // Behind a proxy the server counts failed joins against the address the proxy reports, not the proxy's own.
-TEST_F(ServerTest, JoinFailuresCountAgainstTheAddressTheProxyReports) {
+TEST_P(ServerTest, JoinFailuresCountAgainstTheAddressTheProxyReports) {
     service->Stop();
     auto s = TestSettings();
     s.clientAddressHeader = "X-Real-IP";
@@ -490,7 +545,7 @@ TEST_F(ServerTest, JoinFailuresCountAgainstTheAddressTheProxyReports) {
 
 // A member that reads nothing cannot make the server hold an unbounded queue for it: it is closed as too
 // slow, its seat is freed, and the sender goes on.
-TEST_F(ServerTest, ASlowReaderIsClosedAndItsRoomGoesOn) {
+TEST_P(ServerTest, ASlowReaderIsClosedAndItsRoomGoesOn) {
     service->Stop();
     auto s = TestSettings();
     s.maxSendQueueBytes = 64 * 1024;
@@ -539,7 +594,7 @@ TEST_F(ServerTest, ASlowReaderIsClosedAndItsRoomGoesOn) {
 
 // Unfinished frames and send queues of all connections together stay under --max-buffered-bytes: over it
 // the largest holder is closed with 1013, not the connection whose bytes came last, and the others go on.
-TEST_F(ServerTest, OverTheBufferLimitTheLargestHolderIsClosed) {
+TEST_P(ServerTest, OverTheBufferLimitTheLargestHolderIsClosed) {
     service->Stop();
     auto s = TestSettings();
     s.maxBufferedBytes = 100 * 1024;
@@ -596,7 +651,7 @@ TEST_F(ServerTest, OverTheBufferLimitTheLargestHolderIsClosed) {
     EXPECT_EQ(Metric(memoryCloses), 1);
 }
 
-TEST_F(ServerTest, ConnectionsOverTheLimitAreToldToTryAgainLater) {
+TEST_P(ServerTest, ConnectionsOverTheLimitAreToldToTryAgainLater) {
     service->Stop();
     auto s = TestSettings();
     s.maxConnections = 2;
@@ -611,7 +666,7 @@ TEST_F(ServerTest, ConnectionsOverTheLimitAreToldToTryAgainLater) {
     EXPECT_EQ(first.Expect<wire::Pong>().t, 9u);
 }
 
-TEST_F(ServerTest, ASilentClientIsDroppedAfterTheIdleTimeout) {
+TEST_P(ServerTest, ASilentClientIsDroppedAfterTheIdleTimeout) {
     service->Stop();
     auto s = TestSettings();
     // Long enough that `a`, which reads only from time to time while the pair is made, is never taken for
@@ -625,7 +680,7 @@ TEST_F(ServerTest, ASilentClientIsDroppedAfterTheIdleTimeout) {
     EXPECT_NE(Metrics().find("moonfold_closes_total{cause=\"idle\"} 1"), std::string::npos);
 }
 
-TEST_F(ServerTest, StopClosesEveryConnectionWith1001) {
+TEST_P(ServerTest, StopClosesEveryConnectionWith1001) {
     auto pair = MakePair("1");
     TestSocket lonely(port);
     lonely.Hello();

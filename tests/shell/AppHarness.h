@@ -29,6 +29,9 @@ struct AppHarnessOptions {
     // RoomManager::serverUrl, and handlers on its class-level events.
     std::function<void()> configure;
     std::function<void(platform::Node& frame)> moreScreens;
+    // Where the title's version check fetches from. The default refuses the connection at once (nothing
+    // listens on the discard port), so a test meets no version file unless it serves one.
+    std::string staticRoot = "http://127.0.0.1:9";
 };
 
 class AppHarness {
@@ -42,6 +45,7 @@ class AppHarness {
         scene.environment = options.environment;
         scene.moreScreens = std::move(options.moreScreens);
         scene.debugOverlay = options.debugOverlay;
+        scene.staticRoot = options.staticRoot;
         platform::Harness::Options harness;
         harness.language = options.language;
         harness.device = options.device;

@@ -3,15 +3,22 @@
 // chosen at random, and checks after every ply that both phones hold the same match. One line per match,
 // then the summary as the last line; the exit code is not 0 when a match did not finish or the phones
 // disagreed.
+//
+// --mode chooses how the players play: `random` (the default), `shuffle` (a few random plies, then both
+// shuffle a piece out and back until a position comes round a fourth time), `stall` (a few random plies,
+// then the side to move stops and its clock runs out: the shared clock is skipped on, ten seconds at a
+// time, rather than waited out) or `mixed` (the three in turn, match by match).
 
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -44,6 +51,15 @@ const char* const ReviewDeny = "Modals/ConfirmModal/Panel/DenyButton";
 const char* const ReviewHeader = "レビューのお願い";
 
 enum class Ending { None, King, Repetition, TimeUp };
+
+enum class Mode { Random, Shuffle, Stall, Mixed };
+
+// The plies played at random before a shuffle or a stall begins, at most.
+constexpr int OpeningPlies = 6;
+// A stalled side's clock: skipped on this much, then this many rounds of frames, up to this many times.
+constexpr int32_t StallSkipMs = 10'000;
+constexpr int StallRounds = 20;
+constexpr int StallSkips = 20;
 
 struct Outcome {
     Ending ending = Ending::None;
@@ -100,21 +116,37 @@ std::string State(Phone& phone) {
 
 class Duel {
   public:
-    Duel(const std::string& url, std::uint32_t seed, std::vector<double>& moveTimes)
-        : moveMs(moveTimes), first("あかり", url), second("ゆうと", url), random(seed) {}
+    // A stall needs the shared clock skipped on: then the phones play matches of the duel's making (see
+    // twophones::ClockSkip).
+    Duel(const std::string& url, std::uint32_t seed, std::vector<double>& moveTimes, bool skippableClock)
+        : moveMs(moveTimes),
+          first("あかり", url, skippableClock ? &clock : nullptr),
+          second("ゆうと", url, skippableClock ? &clock : nullptr),
+          random(seed) {}
 
-    Outcome Play(bool fromTitle) {
+    // One match played in `mode` (Random, Shuffle or Stall).
+    Outcome Play(bool fromTitle, Mode mode) {
         Outcome outcome;
         if (!twophones::StartRandomMatch(first, second, fromTitle)) {
             outcome.note = "the match did not start";
             return outcome;
         }
-        while (!first.Match().ShownResult() && first.Match().isPlaying() && second.Match().isPlaying()) {
+        const int opening =
+            mode == Mode::Random ? MaxPlies : std::uniform_int_distribution<int>(0, OpeningPlies)(random);
+        auto running = [&] {
+            return !first.Match().ShownResult() && first.Match().isPlaying() && second.Match().isPlaying();
+        };
+        while (running()) {
             if (outcome.plies >= MaxPlies) {
                 outcome.note = "no end after " + std::to_string(MaxPlies) + " plies";
                 return outcome;
             }
-            if (!PlayOnePly(outcome)) return outcome;
+            if (mode == Mode::Stall && outcome.plies >= opening) {
+                Stall();
+                break;
+            }
+            const bool shuffle = mode == Mode::Shuffle && outcome.plies >= opening;
+            if (!PlayOnePly(outcome, shuffle)) return outcome;
             ++outcome.plies;
         }
         if (!twophones::Until(
@@ -152,13 +184,16 @@ class Duel {
     }
 
   private:
-    // The side to move plays one random legal move by taps; false when it could not (noted in `outcome`).
-    bool PlayOnePly(Outcome& outcome) {
+    // The side to move plays one legal move by taps, a random one or its shuffle; false when it could not
+    // (noted in `outcome`).
+    bool PlayOnePly(Outcome& outcome, bool shuffle) {
         twophones::Until(&first, &second, [&] { return Clock::now() - lastPly >= MinPlyInterval; });
         lastPly = Clock::now();
         Phone& mover = twophones::Mover(first, second);
         Phone& waiter = &mover == &first ? second : first;
-        const twophones::Taps taps = twophones::RandomMove(mover.Board(), mover.Match().GetMyType(), random);
+        const twophones::Taps taps =
+            shuffle ? twophones::ShuffleMove(mover.Match())
+                    : twophones::RandomMove(mover.Board(), mover.Match().GetMyType(), random);
         const int32_t turn = mover.Board().turnCount;
         if (taps.handSlot >= 0) mover.ScrollHandTo(taps.handSlot);
         mover->Tap(taps.first);
@@ -186,6 +221,15 @@ class Duel {
         return true;
     }
 
+    // The side to move taps nothing more; its clock runs out.
+    void Stall() {
+        for (int skip = 0; skip < StallSkips && first.Match().isPlaying() && second.Match().isPlaying();
+             ++skip) {
+            clock.Skip(StallSkipMs);
+            twophones::Until(&first, &second, [count = StallRounds]() mutable { return --count <= 0; });
+        }
+    }
+
     void Check(Outcome& outcome) {
         const std::string difference = twophones::Difference(first, second);
         if (difference.empty() || outcome.desync) return;
@@ -196,6 +240,7 @@ class Duel {
     // The wall time from each tap that completes a move to the other phone's board showing it.
     std::vector<double>& moveMs;
     Clock::time_point lastPly;
+    twophones::ClockSkip clock;  // before the phones, which read it
     Phone first;
     Phone second;
     std::mt19937 random;
@@ -227,6 +272,14 @@ int main(int argc, char** argv) {
                        : std::string("not a ws:// or wss:// URL");
         });
     cli.add_option("--seed", seed, "Seed of the random moves");
+    Mode mode = Mode::Random;
+    cli.add_option("--mode", mode,
+                   "How the players play: random, shuffle (to a fourth repetition), stall (to a time-up) or "
+                   "mixed (the three in turn)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, Mode>{{"random", Mode::Random},
+                                                                        {"shuffle", Mode::Shuffle},
+                                                                        {"stall", Mode::Stall},
+                                                                        {"mixed", Mode::Mixed}}));
     if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
     spdlog::set_level(spdlog::level::warn);  // the apps' and the service's chatter would bury the match lines
 
@@ -243,10 +296,13 @@ int main(int argc, char** argv) {
             service->Start();
             serverUrl = "ws://127.0.0.1:" + std::to_string(service->Port());
         }
-        Duel duel(serverUrl, seed, moveMs);
+        Duel duel(serverUrl, seed, moveMs, mode == Mode::Stall || mode == Mode::Mixed);
         bool atTitle = true;
         for (int match = 1; match <= matches; ++match) {
-            const Outcome outcome = duel.Play(atTitle);
+            const Mode played = mode == Mode::Mixed
+                                    ? std::array{Mode::Random, Mode::Shuffle, Mode::Stall}[(match - 1) % 3]
+                                    : mode;
+            const Outcome outcome = duel.Play(atTitle, played);
             atTitle = false;
             if (outcome.ending != Ending::None) ++finished;
             king += outcome.ending == Ending::King;

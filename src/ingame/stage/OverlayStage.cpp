@@ -22,8 +22,9 @@ const char* const Position[15] = {"Back",        "Back",     nullptr,  "Back",  
                                   "WolfShowing", nullptr,    nullptr,  "Hunter", "Night",
                                   nullptr,       "Villager", "Teller", "King",   nullptr};
 
-void Bar(Node& root, std::string name, Vec2 anchor, float y, Color face) {
-    Node& bar = root.AddChild(std::move(name)).Place(anchor, {0, y}, {700, 72});
+// Where the match screen has its bars and hand rows (ingame/IngameScene).
+void Bar(Node& root, std::string name, Vec2 anchor, float y, float height, Color face) {
+    Node& bar = root.AddChild(std::move(name)).Place(anchor, {0, y}, {700, height});
     Ui::Fill(bar, face, "UI/RoundRect").SetRaycastTarget(false);
 }
 
@@ -33,10 +34,10 @@ OverlayStage& BuildOverlayStage(Node& frame) {
     Node& root = ShellScene::ScreenRoot(frame, "Ingame");
     auto& stage = root.AddComponent<OverlayStage>();
 
-    Bar(root, "OpponentBar", {0.5f, 1}, -166, Colors::NightLight);
-    Bar(root, "OtherHands", {0.5f, 1}, -252, Colors::NightLight.WithAlpha(0.6f));
-    Bar(root, "MyHands", {0.5f, 0}, 290, Colors::NightLight.WithAlpha(0.6f));
-    Bar(root, "MyBar", {0.5f, 0}, 204, Colors::Moon);
+    Bar(root, "OpponentBar", {0.5f, 1}, -170, 76, Colors::NightLight);
+    Bar(root, "OtherHands", {0.5f, 1}, -258, 72, Colors::NightLight.WithAlpha(0.6f));
+    Bar(root, "MyHands", {0.5f, 0}, 240, 124, Colors::NightLight.WithAlpha(0.6f));
+    Bar(root, "MyBar", {0.5f, 0}, 140, 76, Colors::Moon);
 
     Node& board = root.AddChild("Board").Place({0.5f, 0.5f}, {0, -10}, BoardSize);
     Ui::Fill(board, Color::White(), "Board/Board").SetRaycastTarget(false);

@@ -37,6 +37,17 @@ struct SaveKeys {
     static std::string MatchComplete() { return Key("-MatchComplete"); }
     static std::string AudioVolume() { return Key("-AudioVolume"); }
     static std::string IsReviewed() { return Key("-IsReviewed"); }
+    // The piece faces the player chose in the profile (platform::PieceFaces as an integer: 0 kanji, 1
+    // pictograms); missing until he chooses, when the device language decides.
+    static std::string PieceFaces() { return Key("-PieceFaces"); }
+    // The player's wins and losses against one computer level ("easy", "normal", "strong"): integers, kept
+    // apart from the rated record.
+    static std::string ComputerWins(std::string_view level) {
+        return Key("-ComputerWins-" + std::string(level));
+    }
+    static std::string ComputerLosses(std::string_view level) {
+        return Key("-ComputerLosses-" + std::string(level));
+    }
     // Reserved for the app version; nothing reads or writes it.
     static std::string CurrentVersion() { return Key("-CurrentVersion"); }
 
