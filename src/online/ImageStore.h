@@ -29,7 +29,9 @@ struct Texture2D {
 struct ImageStore {
     using OnPicture = std::function<void(const platform::Picture*)>;
 
-    // The cached picture at once, or else a download; onFinish gets null when it cannot be had.
+    // The cached picture at once, or else a download. onFinish gets null at once for a URL without a safe
+    // file name; after a failed download (no answer, another status than 200, bytes that are no image) it is
+    // not called, as with ApiManager::GetTexture.
     static void GetSpriteFromCacheOrServer(const std::string& url, OnPicture onFinish);
     static const platform::Picture* GetSpriteByURLFromCache(const std::string& url);
     // Downloads (ApiManager::GetTexture), stores the file's bytes, then hands over the picture read back.

@@ -278,8 +278,4 @@ void HttpClient::Send(HttpRequest request, Completion onDone) {
     worker_->Add(std::move(transfer));
 }
 
-const HttpClient::Settings& HttpClient::GetSettings() const {
-    return worker_->settings;
-}
-
 }  // namespace platform

@@ -55,7 +55,6 @@ class HttpClient {
     HttpClient& operator=(const HttpClient&) = delete;
 
     void Send(HttpRequest request, Completion onDone);
-    const Settings& GetSettings() const;
 
   private:
     struct Worker;

@@ -164,6 +164,32 @@ TEST_F(WebClientTest, AFailureLeavesTheQueueWaitingUntilTheNextSuccess) {
     EXPECT_EQ(Targets(), (std::vector<std::string>{"/missing", "/later", "/queued"}));
 }
 
+TEST_F(WebClientTest, AnAnswerToTheSceneBeforeAReloadReachesNoOne) {
+    route = [](const Seen& request) {
+        Reply reply = Json("{}");
+        reply.hold = request.target == "/held";
+        return reply;
+    };
+    StartApp();
+    auto answered = std::make_shared<int>(0);
+    ApiManager::Get(
+        server.Url("/held"), std::nullopt, [answered](const std::string&) { ++*answered; },
+        [answered] { ++*answered; });
+    ASSERT_TRUE(Until([&] { return !server.Requests().empty(); }));
+    (*app)->GetServices().GetDevice().ReloadScene();
+    (*app)->Frames(1);
+    (*app)->MakeCurrent();
+    server.Release();
+    // The new title's own version fetch first (refused): a request started behind it would wait for a
+    // success.
+    ASSERT_TRUE(Until([] { return !*ApiManager::isConnecting; }));
+    bool fresh = false;
+    ApiManager::Get(server.Url("/after"), std::nullopt, [&](const std::string&) { fresh = true; });
+    ASSERT_TRUE(Until([&] { return fresh; })) << "the new scene's client works, its queue empty";
+    Idle();
+    EXPECT_EQ(*answered, 0);
+}
+
 // ---- Headers and bodies ----
 
 TEST_F(WebClientTest, TokenHeadersComeBackFromAResponseAndGoOutOnlyWhenLongerThanOneCharacter) {
