@@ -36,10 +36,11 @@ Belief::Belief(const Observation& observation) : view_(observation) {
             pool.push_back(static_cast<int8_t>(kind));
     }
     const size_t tokens = hiddenCells_.size() + static_cast<size_t>(handTokens_);
-    // Every piece is on a board or in a hand, so the kinds left are as many as the tokens; a view that is
-    // not of a real game is made to fit.
+    // Every piece is on a board or in a hand, so the kinds left are as many as the tokens. A view that is
+    // not of a whole game (a few pieces set up by hand) draws its tokens from what is left, with the King.
     while (pool.size() < tokens) pool.push_back(static_cast<int8_t>(villager));
-    if (pool.size() > tokens) pool.resize(tokens);
+    const bool partial = pool.size() > tokens;
+    const bool kingLeft = std::find(pool.begin(), pool.end(), king) != pool.end();
     std::sort(pool.begin(), pool.end());
 
     World scratch;
@@ -47,9 +48,8 @@ Belief::Belief(const Observation& observation) : view_(observation) {
         Assignment kindsOf{};
         for (size_t i = 0; i < tokens; ++i) kindsOf[i] = order[i];
         // The other King stands on the board while the game goes on.
-        for (int32_t i = 0; i < handTokens_; ++i) {
-            if (kindsOf[hiddenCells_.size() + static_cast<size_t>(i)] == king) return;
-        }
+        const auto onBoard = kindsOf.begin() + static_cast<std::ptrdiff_t>(hiddenCells_.size());
+        if (kingLeft && !hiddenCells_.empty() && std::find(kindsOf.begin(), onBoard, king) == onBoard) return;
         if (!Replay(kindsOf, scratch)) return;
         if (mayRepeat && std::find(fits_.begin(), fits_.end(), kindsOf) != fits_.end()) return;
         fits_.push_back(kindsOf);
@@ -64,7 +64,7 @@ Belief::Belief(const Observation& observation) : view_(observation) {
     size_t distinct = 1;
     for (size_t n = 2; n <= pool.size() && distinct <= enumerationLimit; ++n) distinct *= n;
     std::vector<int8_t> order = pool;
-    if (distinct <= enumerationLimit || pool.size() <= 8) {
+    if (!partial && (distinct <= enumerationLimit || pool.size() <= 8)) {
         do {
             tryOne(order, false);
         } while (std::next_permutation(order.begin(), order.end()));

@@ -37,7 +37,6 @@ struct Glance {
     bool takesKing = false;  // onto the other King, in sight
     bool captures = false;   // onto a piece of the other side
     bool kingRisk = false;   // the King steps onto a hidden piece, or ends where it could be taken
-    int32_t takenWorth = 0;  // of a piece in sight (a hidden one counts as a Villager)
 };
 
 Glance Look(const Observation& observation, const Position& view, Move move) {
@@ -47,7 +46,6 @@ Glance Look(const Observation& observation, const Position& view, Move move) {
     if (!move.IsDrop() && observation.sides[static_cast<size_t>(move.to)] == Other(side)) {
         glance.captures = true;
         const int32_t kind = observation.kinds[static_cast<size_t>(move.to)];
-        glance.takenWorth = kind;
         glance.takesKing = kind == king;
     }
     const bool kingMoves = !move.IsDrop() && view.KindAt(move.from) == king;

@@ -1,6 +1,7 @@
 // The computer players: legal moves only, and a view of the game that hides what their side cannot see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
