@@ -198,6 +198,7 @@ class Searcher {
 // needs that knowledge is seldom there in the game.
 constexpr int64_t lossWeight = 4;
 constexpr int64_t winWorth = 3000;
+constexpr int64_t guessLossWeight = 6;
 constexpr int32_t decisive = winScore - 2000;
 int64_t Weighed(int32_t value) {
     if (value >= decisive) return winWorth;
@@ -254,7 +255,10 @@ Move SearchWorlds(std::vector<World>& worlds, const MoveList& moves, const Searc
                 const int32_t value =
                     -searcher.Negamax(child, world.history, depth - 1, -infinity, infinity, 1);
                 world.history.Truncate(mark);
-                sums[r] += Weighed(value);
+                // A King lost on this very move (onto a hidden Wolf) is a loss the side to move chose:
+                // it weighs more than one the other side would still have to find.
+                const bool lostNow = child.ending == Ending::KingTaken && child.winner != root;
+                sums[r] += (lostNow ? guessLossWeight : 1) * Weighed(value);
             }
             if (searcher.stopped_ && depth > 1) break;
         }
