@@ -13,11 +13,8 @@
 // ---- ComputerThinker ----
 
 ComputerThinker::ComputerThinker(std::unique_ptr<rules::Strategy> chosen) : strategy(std::move(chosen)) {
-    // A cancelled search sees its budget as spent at once.
-    strategy->SetClock([this] {
-        if (cancelled.load() >= thinking.load()) return std::numeric_limits<double>::max() / 4;
-        return rules::SteadyMilliseconds();
-    });
+    // A cut search sees its clock jump far past any budget.
+    strategy->SetClock([this] { return rules::SteadyMilliseconds() + (cut.load() ? 1e12 : 0.0); });
     worker = std::thread([this] { Run(); });
 }
 
@@ -26,8 +23,8 @@ ComputerThinker::~ComputerThinker() {
         std::lock_guard lock(mutex);
         stopping = true;
         job.reset();
+        cut = true;
     }
-    cancelled.store(std::numeric_limits<int64_t>::max());
     wake.notify_all();
     worker.join();
 }
@@ -48,9 +45,10 @@ std::optional<std::optional<rules::Move>> ComputerThinker::Answer(int64_t questi
 }
 
 void ComputerThinker::Cancel(int64_t question) {
-    int64_t seen = cancelled.load();
-    while (seen < question && !cancelled.compare_exchange_weak(seen, question)) {
-    }
+    std::lock_guard lock(mutex);
+    cancelled = std::max(cancelled, question);
+    if (job && job->question <= question) job.reset();
+    if (thinking != 0 && thinking <= question) cut = true;
 }
 
 void ComputerThinker::Run() {
@@ -62,7 +60,8 @@ void ComputerThinker::Run() {
             if (stopping) return;
             next = std::move(*job);
             job.reset();
-            thinking.store(next.question);
+            thinking = next.question;
+            cut = false;
         }
         std::optional<rules::Move> move;
         try {
@@ -71,8 +70,9 @@ void ComputerThinker::Run() {
             spdlog::error("computer: the strategy failed ({}); a quick move stands in", error.what());
         }
         std::lock_guard lock(mutex);
-        // A newer question has come meanwhile: this answer is nobody's.
-        if (!job) done = Done{next.question, move};
+        thinking = 0;
+        // A newer question has come meanwhile, or this one was given up: the answer is nobody's.
+        if (!job && next.question > cancelled) done = Done{next.question, move};
     }
 }
 

@@ -29,7 +29,8 @@ class ComputerThinker {
     void Ask(int64_t question, rules::Observation observation, uint64_t seed, int32_t budgetMs);
     // The answer to `question` once it is there: a move, or nothing when the strategy failed.
     std::optional<std::optional<rules::Move>> Answer(int64_t question);
-    // Cuts the search for `question` short: its clock reads as past any budget.
+    // Gives `question` up: not started if it still waits, else its search is cut short (its clock jumps
+    // past any budget). A search whose first look at the clock comes after the cut runs to its budget.
     void Cancel(int64_t question);
 
   private:
@@ -51,9 +52,10 @@ class ComputerThinker {
     std::optional<Job> job;
     std::optional<Done> done;
     bool stopping = false;
-    std::atomic<int64_t> thinking{0};   // the question the worker is on
-    std::atomic<int64_t> cancelled{0};  // every question up to this one is cut short
-    std::thread worker;                 // last: it starts once everything above is made
+    int64_t thinking = 0;          // the question the worker is on, 0 for none
+    int64_t cancelled = 0;         // every question up to this one is given up
+    std::atomic<bool> cut{false};  // the search under way is cut short
+    std::thread worker;            // last: it starts once everything above is made
 };
 
 // The computer's side of a match: a match controller of its own, with no screen, on its end of the channel,

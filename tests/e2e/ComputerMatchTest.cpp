@@ -63,12 +63,13 @@ class Shuffler : public rules::Strategy {
     }
 };
 
-// Answers only once its search is cut short: a computer that would think for ever.
+// Thinks four times its budget unless cut short: far longer than the clock allows at half a second a
+// frame.
 class Stalling : public rules::Strategy {
   public:
     rules::Move Choose(const rules::Observation& seen, uint64_t, int32_t budgetMs) override {
         const double start = Now();
-        while (Now() - start < 1000.0 * budgetMs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (Now() - start < 4.0 * budgetMs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         rules::MoveList moves;
         rules::LegalMoves(seen, moves);
         return moves[0];
