@@ -150,7 +150,7 @@ EndRow MakeEndRow(Node& content, std::string name, float y) {
     row.icon->SetPreserveAspect(true);
     icon.AddComponent<platform::Outline>(Color{0, 0, 0, 0.45f}, Vec2{5, -5});
     row.name = &Bold(Ui::Label(node, "Name", "", 40, Color::White(), Alignment::MiddleLeft));
-    row.name->GetNode().Place({0, 0.5f}, {370, 0}, {300, 80});
+    row.name->GetNode().Place({0, 0.5f}, {335, 0}, {290, 80});  // between the icon and the mark
     row.name->GetNode().AddComponent<Ui::FitOneLine>(40.f, true);
     Node& mark = node.AddChild("Mark").Place({1, 0.5f}, {-95, 0}, {150, 150});
     row.mark = &Picture(mark, "Mark/Win");

@@ -320,15 +320,19 @@ void UserIcons(Pictures& pictures) {
     }
 }
 
-void ResultMark(Pictures& pictures, Fonts& fonts, const std::string& path, const char* kanji, Color color) {
+void ResultMark(Pictures& pictures, Fonts& fonts, const std::string& path, const char* word, int size,
+                Color color) {
     Raster r(IconSize, IconSize);
     const Vec2 c{IconSize / 2.f, IconSize / 2.f};
     r.FillCircle(c, 90, Color{1, 1, 1, 0.92f});
     r.FillRing(c, 90, 78, color);
     r.FillRing(c, 72, 68, color.WithAlpha(0.6f));
-    r.DrawText(fonts, true, 96, kanji, c, color);
+    r.DrawText(fonts, true, size, word, c, color);
     AddRaster(pictures, path, r);
 }
+
+const Color WinColor = Color::Hex("#D0342C");
+const Color LoseColor = Color::Hex("#3D5A80");
 
 void BoardMarks(Pictures& pictures) {
     constexpr int S = 200;
@@ -572,12 +576,26 @@ void ShowPieceFaces(Pictures& pictures, Fonts& fonts, PieceFaces faces) {
     pictures.Mirror("Piece/WolfShowing", "Piece/" + set + "/WolfShowing");
 }
 
+void ShowResultMarks(Pictures& pictures, Fonts& fonts, bool japanese) {
+    const std::string set = japanese ? "Mark/Kanji/" : "Mark/English/";
+    if (!pictures.Has(set + "Lose")) {
+        if (japanese) {
+            ResultMark(pictures, fonts, set + "Win", "勝", 96, WinColor);
+            ResultMark(pictures, fonts, set + "Lose", "負", 96, LoseColor);
+        } else {
+            ResultMark(pictures, fonts, set + "Win", "WIN", 50, WinColor);
+            ResultMark(pictures, fonts, set + "Lose", "LOSE", 42, LoseColor);
+        }
+    }
+    pictures.Mirror("Mark/Win", set + "Win");
+    pictures.Mirror("Mark/Lose", set + "Lose");
+}
+
 void DrawAllPictures(Pictures& pictures, Fonts& fonts) {
     ShowPieceFaces(pictures, fonts, PieceFaces::Kanji);
     HiddenPiece(pictures);
     UserIcons(pictures);
-    ResultMark(pictures, fonts, "Mark/Win", "勝", Color::Hex("#D0342C"));
-    ResultMark(pictures, fonts, "Mark/Lose", "負", Color::Hex("#3D5A80"));
+    ShowResultMarks(pictures, fonts, true);
     BoardMarks(pictures);
     Board(pictures);
     Interface(pictures);

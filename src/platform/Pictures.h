@@ -66,4 +66,8 @@ enum class PieceFaces { Kanji, Pictograms };
 // from the start.
 void ShowPieceFaces(Pictures& pictures, Fonts& fonts, PieceFaces faces);
 
+// The win and lose marks ("Mark/Win", "Mark/Lose") in the device language: the kanji 勝 and 負, or the words
+// WIN and LOSE; drawn once each, when first shown. The kanji are shown from the start.
+void ShowResultMarks(Pictures& pictures, Fonts& fonts, bool japanese);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "shell/DataManagerComponent.h"
 
 #include "platform/Node.h"
+#include "platform/Scene.h"
 #include "platform/Services.h"
 #include "platform/widgets/Text.h"
 #include "shell/PieceFaceChoice.h"
@@ -15,7 +16,12 @@ void DataManagerComponent::OnCreate() {
     I = this;
     DataManager::OnIconChanged = [this](int32_t index) { loadedIcon = GetIcon(index); };
     dataManager = std::make_unique<DataManager>();
-    PieceFaceChoice::Show();
+    // The pictures that follow the device language or the player's choice.
+    if (GetScene().HasServices()) {
+        PieceFaceChoice::Show();
+        platform::ShowResultMarks(GetServices().GetPictures(), GetServices().GetFonts(),
+                                  LocalizeData::IsJapanese());
+    }
 }
 
 void DataManagerComponent::OnDestroy() {

@@ -217,10 +217,15 @@ TEST(NamesOnTheOverlays, ALongNameFitsItsBoxOnTheStartAndEndOverlays) {
         BattleEndAnimationController& end = *stage.overlays.endAnimation;
         end.opponentStats = opponent;
         end.UpdateComponent(nullptr, true, "千日手");
-        s.app->Advance(0.5f);
-        for (const char* label : {"BattleEnd/Content/Mine/Name", "BattleEnd/Content/Opponent/Name"}) {
-            SCOPED_TRACE(label);
-            ExpectFitted(*s.app->Find(s.Path(label)).GetComponent<platform::Text>(), name);
+        s.app->Advance(1.5f);  // the marks have landed
+        for (const char* row : {"BattleEnd/Content/Mine", "BattleEnd/Content/Opponent"}) {
+            SCOPED_TRACE(row);
+            const std::string path = s.Path(row);
+            ExpectFitted(*s.app->Find(path + "/Name").GetComponent<platform::Text>(), name);
+            // The name's box keeps clear of the icon and the result mark beside it.
+            const platform::Rect box = s.app->Find(path + "/Name").CanvasBounds();
+            EXPECT_GE(box.min.x, s.app->Find(path + "/Icon").CanvasBounds().max.x);
+            EXPECT_LE(box.max.x, s.app->Find(path + "/Mark").CanvasBounds().min.x);
         }
     }
 }

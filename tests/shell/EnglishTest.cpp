@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppHarness.h"
+#include "platform/Services.h"
 #include "records/data/DataManager.h"
 #include "shell/ModalManager.h"
 
@@ -39,6 +40,23 @@ TEST_P(InTheDeviceLanguage, BandNameDefaultNameAndTheLeaveQuestion) {
     app->Tap(AppHarness::Screen("Main/ToTitleButton"));
     app.Settle();
     EXPECT_EQ(app->Label("Modals/ConfirmModal/Panel/Body"), c.mainLeave);
+}
+
+// The win and lose marks (history rows, the end caption) read in the device language.
+TEST(ResultMarks, AreTheKanjiInJapaneseAndWordsOtherwise) {
+    for (const char* language : {"ja", "en", "fr"}) {
+        AppHarnessOptions options;
+        options.language = language;
+        AppHarness app(options);
+        const platform::Pictures& pictures = app->GetServices().GetPictures();
+        const std::string set = std::string(language) == "ja" ? "Mark/Kanji/" : "Mark/English/";
+        for (const char* mark : {"Win", "Lose"}) {
+            const platform::Picture* shown = pictures.Get(std::string("Mark/") + mark);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_TRUE(pictures.Has(set + mark)) << language;
+            EXPECT_EQ(shown->texture, pictures.Get(set + mark)->texture) << language << " " << mark;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InTheDeviceLanguage,
