@@ -112,9 +112,21 @@ class ComputerMatchTest : public ::testing::Test {
         computer->makeStrategy = [strategy](Level) { return strategy(); };
     }
 
+    // Closes an interstitial the last result left up, as a player would, once it offers its close button.
+    void CloseInterstitial() {
+        if (!app->IsShown("Ads/Interstitial")) return;
+        ASSERT_TRUE(app->AdvanceUntil([&] { return app->IsShown("Ads/Interstitial/CloseButton"); }, 10));
+        app->Tap("Ads/Interstitial/CloseButton");
+        app.Settle();
+    }
+    void TapComputerButton() {
+        ASSERT_NO_FATAL_FAILURE(CloseInterstitial());
+        app->Tap(Title + "/ComputerButton");
+    }
+
     // From the title through the selection and the layout to a running match against `level`.
     void StartFromTitle(Level level, const char* row) {
-        app->Tap(Title + "/ComputerButton");
+        TapComputerButton();
         app.Settle();
         ASSERT_EQ(app.Views().CurrentView()->viewType(), V::SelectComputer);
         app->Tap(Select + "/Levels/" + row + "/PlayButton");
@@ -125,6 +137,7 @@ class ComputerMatchTest : public ::testing::Test {
         StartFromLayout();
     }
     void StartFromLayout() {
+        ASSERT_NO_FATAL_FAILURE(CloseInterstitial());
         app->Tap(Layout + "/MatchButton");
         app->Frames(1);
         ASSERT_EQ(app.Views().CurrentView()->viewType(), V::Ingame);
@@ -216,7 +229,7 @@ class ComputerMatchTest : public ::testing::Test {
 };
 
 TEST_F(ComputerMatchTest, TheSelectionShowsEachLevelsRecordAndStartsAMatchThroughTheLayout) {
-    app->Tap(Title + "/ComputerButton");
+    TapComputerButton();
     app.Settle();
     EXPECT_EQ(app->PlainLabel(Select + "/Levels/Easy/Name"), "やさしい");
     EXPECT_EQ(app->PlainLabel(Select + "/Levels/Normal/Name"), "ふつう");
@@ -281,6 +294,7 @@ TEST_F(ComputerMatchTest, AKingTakenEitherWayCountsAgainstTheLevelAndIsKeptForTh
     const size_t entries = Match().Log().Log().size();
     app->Tap(ResultPanel + "/GameRecordButton");
     app.Settle();
+    ASSERT_NO_FATAL_FAILURE(CloseInterstitial());
     ASSERT_EQ(app.Views().CurrentView()->viewType(), V::GameRecord);
     EXPECT_FALSE(computer->IsRunning()) << "leaving the result ends the computer match";
     EXPECT_NE(view->match, computer->PlayerMatch()) << "the match screen is the room's again";
@@ -290,7 +304,7 @@ TEST_F(ComputerMatchTest, AKingTakenEitherWayCountsAgainstTheLevelAndIsKeptForTh
     EXPECT_TRUE(app->IsShown(Replay + "/Ending"));
     app->Tap(Replay + "/TitleButton");
     app.Settle();
-    app->Tap(Title + "/ComputerButton");
+    TapComputerButton();
     app.Settle();
     EXPECT_EQ(app->PlainLabel(Select + "/Levels/Normal/Record"),
               std::to_string(expected.wins) + "勝 " + std::to_string(expected.losses) + "敗");
