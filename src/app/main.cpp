@@ -65,7 +65,7 @@ void ApplyWindowSize(platform::RuntimeOptions& runtime, const std::string& value
 int main(int argc, char** argv) {
     CLI::App cli{"Moonfold: the hidden-piece board game for two players"};
     platform::RuntimeOptions runtime;
-    runtime.AddFlags(cli);
+    CommandLine::Add(cli, runtime.Flags());
     DataFolder::Options data;
     cli.add_option("--profile", data.profile,
                    "Keep the saved data in a profile of its own (a second player)");

@@ -1,11 +1,40 @@
 #include "base/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace CommandLine {
+
+void Add(CLI::App& app, const std::vector<Flag>& flags) {
+    for (const Flag& flag : flags) {
+        CLI::Option* option = std::visit(
+            [&](auto* target) { return app.add_option(flag.name, *target, flag.help); }, flag.target);
+        if (!flag.typeName.empty()) option->type_name(flag.typeName);
+        if (flag.check) option->check(flag.check);
+    }
+}
+
+std::string ParseOnly(const std::vector<Flag>& flags, std::vector<std::string> arguments) {
+    CLI::App app;
+    Add(app, flags);
+    std::reverse(arguments.begin(), arguments.end());  // the parser takes them last first
+    try {
+        app.parse(arguments);
+        return {};
+    } catch (const CLI::ParseError& e) {
+        return e.what();
+    }
+}
+
+std::string Help(const std::vector<Flag>& flags) {
+    CLI::App app;
+    Add(app, flags);
+    return app.help();
+}
 
 std::optional<int> Parse(CLI::App& app, int argc, const char* const* argv) {
     try {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <spdlog/spdlog.h>
-#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -28,15 +27,15 @@ void HintOverride(const char* name, const char* value) {
 
 // ---- options ----------------------------------------------------------------------------------------------
 
-void RuntimeOptions::AddFlags(CLI::App& app) {
-    app.add_option("--device", deviceName_,
-                   "Simulate a phone's screen: iphone-x, android, tablet (or desktop)");
-    app.add_option(
-        "--lang", language,
-        "Language instead of the system's: ja or en (the game has no other; any other code is shown "
-        "in English)");
-    app.add_option("--seed", seed, "Seed of the random numbers");
-    app.add_option("--data-dir", dataFolder, "Folder of the saved data");
+std::vector<CommandLine::Flag> RuntimeOptions::Flags() {
+    return {
+        {"--device", &deviceName_, "Simulate a phone's screen: iphone-x, android, tablet (or desktop)"},
+        {"--lang", &language,
+         "Language instead of the system's: ja or en (the game has no other; any other code is shown "
+         "in English)"},
+        {"--seed", &seed, "Seed of the random numbers"},
+        {"--data-dir", &dataFolder, "Folder of the saved data"},
+    };
 }
 
 void RuntimeOptions::Apply() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/CommandLine.h"
 #include "platform/Device.h"
 #include "platform/Math.h"
 
@@ -17,10 +18,6 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 union SDL_Event;
-
-namespace CLI {
-class App;
-}
 
 namespace platform {
 
@@ -49,8 +46,8 @@ struct RuntimeOptions {
     bool audio = true;
     Color background = Color::Hex("#1B2433");
 
-    // Adds --device, --lang, --seed and --data-dir to a command line; call Apply after parsing.
-    void AddFlags(CLI::App& app);
+    // --device, --lang, --seed and --data-dir, for a program's command line; call Apply after parsing.
+    std::vector<CommandLine::Flag> Flags();
     // Checks and applies the parsed flags; throws std::invalid_argument with a message for a bad value.
     void Apply();
 

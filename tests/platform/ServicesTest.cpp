@@ -3,7 +3,6 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <thread>
 
@@ -25,18 +24,14 @@ TEST(LanguageFlag, ALanguageTheGameDoesNotHaveIsShownInEnglishAndTheHelpSaysSo) 
     };
     for (const Case& c :
          {Case{"ja", "ja"}, Case{"en", "en"}, Case{"JA", "ja"}, Case{"fr", "en"}, Case{"de", "en"}}) {
-        CLI::App cli;
         RuntimeOptions options;
-        options.AddFlags(cli);
-        const char* argv[] = {"moonfold", "--lang", c.flag};
-        cli.parse(3, argv);
+        ASSERT_EQ(CommandLine::ParseOnly(options.Flags(), {"--lang", c.flag}), "") << c.flag;
         options.Apply();
         EXPECT_EQ(options.language, c.used) << c.flag;
     }
-    CLI::App cli;
     RuntimeOptions options;
-    options.AddFlags(cli);
-    EXPECT_NE(cli.help().find("any other code is shown in English"), std::string::npos) << cli.help();
+    const std::string help = CommandLine::Help(options.Flags());
+    EXPECT_NE(help.find("any other code is shown in English"), std::string::npos) << help;
 }
 
 TEST(Fonts, UseTheJapaneseFaceOfTheCollection) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdlib>
 
 #include "platform/store/DataFolder.h"
@@ -30,12 +29,16 @@ class ScopedEnv {
 };
 
 DataFolder::Options Parse(std::vector<std::string> arguments) {
-    CLI::App app;
     DataFolder::Options options;
-    DataFolder::AddOptions(app, options);
-    std::reverse(arguments.begin(), arguments.end());
-    app.parse(arguments);
+    const std::string error = CommandLine::ParseOnly(DataFolder::Flags(options), std::move(arguments));
+    EXPECT_EQ(error, "");
     return options;
+}
+
+// The parser's message for arguments it refuses, or empty when it takes them.
+std::string Refusal(std::vector<std::string> arguments) {
+    DataFolder::Options options;
+    return CommandLine::ParseOnly(DataFolder::Flags(options), std::move(arguments));
 }
 
 TEST(DataFolder, DefaultFollowsXdgDataHomeThenHome) {
@@ -69,7 +72,7 @@ TEST(DataFolder, OptionsSelectFolderAndProfile) {
 TEST(DataFolder, RejectsProfileNamesThatLeaveTheFolder) {
     for (const char* bad : {"", "..", ".", "../other", "a/b", "/abs", ".hidden", "a b", "名前"}) {
         EXPECT_FALSE(DataFolder::CheckProfileName(bad).empty()) << bad;
-        EXPECT_THROW(Parse({"--profile", bad}), CLI::ValidationError) << bad;
+        EXPECT_NE(Refusal({"--profile", bad}), "") << bad;
     }
     EXPECT_FALSE(DataFolder::CheckProfileName(std::string(65, 'a')).empty());
     for (const std::string& good :

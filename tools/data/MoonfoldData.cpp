@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
     CLI::App app{"Shows, backs up and restores Moonfold's saved data", "moonfold-data"};
     DataFolder::Options folderOptions;
-    DataFolder::AddOptions(app, folderOptions);
+    CommandLine::Add(app, DataFolder::Flags(folderOptions));
     app.require_subcommand(1);
     auto* dump = app.add_subcommand("dump", "Print every saved value as readable JSON");
     std::string exportFile, importFile;

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     CLI::App cli("Shows every widget, picture and animation of the engine layer.", "moonfold-gallery");
     platform::RuntimeOptions options;
     options.title = "Moonfold gallery";
-    options.AddFlags(cli);
+    CommandLine::Add(cli, options.Flags());
     if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
     try {
         options.Apply();

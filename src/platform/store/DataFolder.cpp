@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <spdlog/spdlog.h>
-#include <CLI/CLI.hpp>
 #include <cstdlib>
 
 namespace {
@@ -18,13 +17,13 @@ std::filesystem::path HomeFolder() {
 
 }  // namespace
 
-void DataFolder::AddOptions(CLI::App& app, Options& options) {
-    app.add_option("--data-dir", options.dataDir,
-                   "Folder of the saved data (default: $XDG_DATA_HOME/moonfold)")
-        ->type_name("DIR");
-    app.add_option("--profile", options.profile, "Keep a separate player in the sub-folder profiles/NAME")
-        ->type_name("NAME")
-        ->check([](const std::string& name) { return CheckProfileName(name); });
+std::vector<CommandLine::Flag> DataFolder::Flags(Options& options) {
+    return {
+        {"--data-dir", &options.dataDir, "Folder of the saved data (default: $XDG_DATA_HOME/moonfold)",
+         "DIR"},
+        {"--profile", &options.profile, "Keep a separate player in the sub-folder profiles/NAME", "NAME",
+         [](const std::string& name) { return CheckProfileName(name); }},
+    };
 }
 
 std::filesystem::path DataFolder::Default() {

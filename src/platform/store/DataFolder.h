@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/store/Prefs.h"
+#include <vector>
 
-namespace CLI {
-class App;
-}
+#include "base/CommandLine.h"
+#include "platform/store/Prefs.h"
 
 // Where a program keeps its saved data: $XDG_DATA_HOME/moonfold (or ~/.local/share/moonfold), or the folder
 // given with --data-dir; --profile NAME selects the sub-folder profiles/NAME, so that two copies of the
@@ -20,8 +19,8 @@ struct DataFolder {
         std::string profile;
     };
 
-    // Adds --data-dir DIR and --profile NAME to a command line, so every program accepts them alike.
-    static void AddOptions(CLI::App& app, Options& options);
+    // --data-dir DIR and --profile NAME for a program's command line, so every program accepts them alike.
+    static std::vector<CommandLine::Flag> Flags(Options& options);
 
     // The data folder the options select (not created here).
     static std::filesystem::path Resolve(const Options& options);
