@@ -85,7 +85,7 @@ const std::vector<Creative>& Creatives() {
          "Share a number and play together any time"},
         {"Piece/Back", "Board/Board", "最近10局の棋譜を再生", "Replay your last ten games",
          "一手ずつ戻して、勝負の分かれ目を見つけよう", "Step through every move and find the turning point"},
-        {"Piece/King", "Piece/King", "10級から名人をめざそう", "Climb from 10級 to 名人",
+        {"Piece/King", "Piece/King", "10級から名人をめざそう", "Climb from 10 kyu to Meijin",
          "ランダムマッチで勝つたびにレートが上がります", "Every random-match win raises your rating"},
         {"Piece/Teller", "Piece/Teller", "自分だけの初期配置で戦おう", "Set up your own starting layout",
          "占い師と人狼の置き場所が勝負を決めます", "Where you hide the Wolf decides the game"},

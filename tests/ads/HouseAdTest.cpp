@@ -2,11 +2,13 @@
 // large they are drawn, the interstitial's close button, the test mark and the listeners' callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "AdTestSupport.h"
 #include "ads/AdManager.h"
+#include "ads/HouseAdArt.h"
 #include "ads/HouseAdService.h"
 #include "platform/Services.h"
 #include "platform/widgets/Button.h"
@@ -223,3 +225,14 @@ TEST(HouseAdTest, ATappedBannerTellsItsListener) {
 }
 
 }  // namespace
+
+// An English player reads the creatives' English lines: they carry no Japanese (rank names included).
+TEST(HouseAdTest, EveryCreativesEnglishTextIsPlainEnglish) {
+    for (const HouseAdArt::Creative& creative : HouseAdArt::Creatives()) {
+        for (const std::string text : {creative.english, creative.englishDetail}) {
+            const bool ascii = std::all_of(text.begin(), text.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            EXPECT_TRUE(ascii) << text;
+        }
+    }
+}
