@@ -10,6 +10,7 @@
 #include "platform/Component.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
+#include "shell/AdEvent.h"
 
 using platform::Node;
 using Shape = HouseAdService::Shape;
@@ -230,6 +231,7 @@ class HouseInterstitialAd final : public IInterstitialAd {
             closeButton_ = made.closeButton;
         });
         state.showing.push_back(this);
+        AdEvent::FullScreenIsUp = true;
         if (core_.listener) core_.listener->OnImageImpression();
         closeWait_ = clock->Wait(state.timing.closeAfterSeconds, [this] {
             if (Node* button = closeButton_.Get()) button->SetActive(true);
@@ -262,7 +264,8 @@ class HouseInterstitialAd final : public IInterstitialAd {
         closeWait_.Cancel();
         if (Node* node = node_.Get()) node->Destroy();
         node_.Reset();
-        std::erase(core_.State().showing, this);
+        if (std::erase(core_.State().showing, this) > 0)
+            AdEvent::FullScreenIsUp = !core_.State().showing.empty();
     }
 
     AdCore core_;

@@ -14,4 +14,7 @@ struct AdEvent {
     static inline base::AppField<platform::Event<>> RemoveBottomBanner;
     static inline base::AppField<platform::Event<>> RemoveRectangle;
     static inline base::AppField<platform::Event<>> RemoveAll;
+    // True while a full-screen advertisement covers the app: the back key is the advertisement's then, not
+    // the screen's beneath it.
+    static inline base::AppField<bool> FullScreenIsUp{false};
 };

@@ -5,6 +5,7 @@
 #include "platform/Scene.h"
 #include "platform/widgets/Button.h"
 
+#include "shell/AdEvent.h"
 #include "shell/AppManager.h"
 #include "shell/DeviceKind.h"
 #include "shell/ModalManager.h"
@@ -31,6 +32,7 @@ void ViewManager::OnDestroy() {
 }
 
 void ViewManager::OnBackKey() {
+    if (AdEvent::FullScreenIsUp) return;  // closed by its own button
     if (ModalManager::Exists() && ModalManager::IsOpened()) {
         ModalManager::_modalList->back()->Dismiss();
         return;

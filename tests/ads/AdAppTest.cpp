@@ -74,4 +74,25 @@ TEST(AdAppTest, LeavingAResultShowsTheInterstitialOverTheNextScreenUntilThePlaye
     EXPECT_EQ(app.Views().CurrentView()->viewType(), V::Result);
 }
 
+TEST(AdAppTest, TheBackKeyLeavesTheScreenBeneathAnInterstitialAlone) {
+    AppHarness app;
+    ViewManager::ChangeView(V::Result);
+    app->Advance(Timing.fillSeconds + 0.1f);
+    AdEvent::ShowInterstitial.Invoke();
+    app.Settle();
+    ASSERT_TRUE(app->IsShown("Ads/Interstitial"));
+    app->PressKey(platform::Input::Key::Escape);
+    app.Settle();
+    EXPECT_EQ(app.Views().CurrentView()->viewType(), V::Result)
+        << "the history stays beneath the advertisement";
+    EXPECT_TRUE(app->IsShown("Ads/Interstitial"));
+    app->Advance(Timing.closeAfterSeconds);
+    app->Tap("Ads/Interstitial/CloseButton");
+    app->Frames(1);
+    app->PressKey(platform::Input::Key::Escape);
+    app.Settle();
+    EXPECT_EQ(app.Views().CurrentView()->viewType(), V::Title)
+        << "once it is closed the key is the screen's again";
+}
+
 }  // namespace
