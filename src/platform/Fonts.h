@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -22,7 +23,8 @@ class FontError : public std::runtime_error {
 
 // The app's fonts: Noto Sans CJK JP regular and bold, found through fontconfig (with the face index inside
 // the .ttc collection), or the file in MOONFOLD_FONT ("path" or "path#index"; MOONFOLD_FONT_BOLD likewise).
-// Opened once per pixel size and counted when they rasterise glyphs.
+// Opened once per pixel size, the most recently used sizes kept open (see OpenSizeLimit), and counted when
+// they rasterise glyphs.
 class Fonts {
   public:
     struct Face {
@@ -40,7 +42,13 @@ class Fonts {
     const Face& Regular() const { return regular_; }
     const Face& Bold() const { return bold_; }
 
+    // Every open size holds its own copy of the face's tables (a few megabytes for a Japanese face), and
+    // text fitted to its box tries many sizes: beyond this many, the least recently used size is closed.
+    static constexpr std::size_t OpenSizeLimit = 6;
+
+    // The font at that size, valid until the next call that opens a size.
     TTF_Font* Get(bool bold, int pixelSize);
+    std::size_t OpenSizes() const { return open_.size(); }
     // Width in pixels of one line of text.
     int Measure(bool bold, int pixelSize, std::string_view utf8);
     // Rasterises one line (a new surface the caller frees); counts its glyphs.
@@ -52,7 +60,12 @@ class Fonts {
   private:
     Face regular_;
     Face bold_;
-    std::map<std::pair<bool, int>, TTF_Font*> open_;
+    struct Open {
+        TTF_Font* font = nullptr;
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::pair<bool, int>, Open> open_;
+    std::uint64_t uses_ = 0;
     std::uint64_t glyphs_ = 0;
 };
 

@@ -1,9 +1,11 @@
-// Every picture the screens use, drawn in code at start-up.
+// Every picture the screens use, drawn in code, a group at a time when one of its pictures is first asked
+// for.
 #include <SDL.h>
 
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
@@ -382,27 +384,36 @@ void IngameArt(Pictures& pictures) {
 
 }  // namespace
 
-void DrawAllPictures(Pictures& pictures, Fonts& fonts) {
-    const TileColors face{Color::Hex("#F7E2B5"), Color::Hex("#E2B774"), Color::Hex("#8B5A2B"),
-                          Color::Hex("#2B1B0E")};
-    const struct {
-        const char* name;
-        const char* kanji;
-    } kinds[] = {{"Villager", "村"}, {"King", "王"}, {"Night", "騎"},
-                 {"Hunter", "狩"},   {"Wolf", "狼"}, {"Teller", "占"}};
-    for (const auto& kind : kinds)
-        Piece(pictures, fonts, std::string("Piece/") + kind.name, kind.kanji, face);
-    const TileColors wolf{Color::Hex("#F8CDBE"), Color::Hex("#D9775E"), Color::Hex("#7A1E12"),
-                          Color::Hex("#8E0E0E")};
-    Piece(pictures, fonts, "Piece/WolfShowing", "狼", wolf);
-    HiddenPiece(pictures);
-    UserIcons(pictures);
-    ResultMark(pictures, fonts, "Mark/Win", "勝", Color::Hex("#D0342C"));
-    ResultMark(pictures, fonts, "Mark/Lose", "負", Color::Hex("#3D5A80"));
-    BoardMarks(pictures);
-    Board(pictures);
-    Interface(pictures);
-    IngameArt(pictures);
+const std::vector<PictureGroup>& PictureGroups() {
+    static const std::vector<PictureGroup> groups = {
+        {{"Piece/"},
+         [](Pictures& pictures, Fonts& fonts) {
+             const TileColors face{Color::Hex("#F7E2B5"), Color::Hex("#E2B774"), Color::Hex("#8B5A2B"),
+                                   Color::Hex("#2B1B0E")};
+             const struct {
+                 const char* name;
+                 const char* kanji;
+             } kinds[] = {{"Villager", "村"}, {"King", "王"}, {"Night", "騎"},
+                          {"Hunter", "狩"},   {"Wolf", "狼"}, {"Teller", "占"}};
+             for (const auto& kind : kinds)
+                 Piece(pictures, fonts, std::string("Piece/") + kind.name, kind.kanji, face);
+             const TileColors wolf{Color::Hex("#F8CDBE"), Color::Hex("#D9775E"), Color::Hex("#7A1E12"),
+                                   Color::Hex("#8E0E0E")};
+             Piece(pictures, fonts, "Piece/WolfShowing", "狼", wolf);
+             HiddenPiece(pictures);
+         }},
+        {{"UserIcon/"}, [](Pictures& pictures, Fonts&) { UserIcons(pictures); }},
+        {{"Mark/"},
+         [](Pictures& pictures, Fonts& fonts) {
+             ResultMark(pictures, fonts, "Mark/Win", "勝", Color::Hex("#D0342C"));
+             ResultMark(pictures, fonts, "Mark/Lose", "負", Color::Hex("#3D5A80"));
+             BoardMarks(pictures);
+         }},
+        {{"Board/"}, [](Pictures& pictures, Fonts&) { Board(pictures); }},
+        {{"UI/"}, [](Pictures& pictures, Fonts&) { Interface(pictures); }},
+        {{"Ingame/", "Effect/"}, [](Pictures& pictures, Fonts&) { IngameArt(pictures); }},
+    };
+    return groups;
 }
 
 }  // namespace platform

@@ -32,7 +32,19 @@ struct Picture {
     }
 };
 
-// Every picture of the app, drawn in code at start-up (see PictureArt.cpp) and cached as textures.
+class Pictures;
+
+// Pictures drawn together (they share their drawing's set-up): every path that starts with one of the
+// prefixes comes from `draw`.
+struct PictureGroup {
+    std::vector<std::string_view> prefixes;
+    void (*draw)(Pictures& pictures, Fonts& fonts);
+};
+// The app's groups (PictureArt.cpp).
+const std::vector<PictureGroup>& PictureGroups();
+
+// Every picture of the app, drawn in code (see PictureArt.cpp) and cached as textures. A group is drawn when
+// one of its pictures is first asked for: the first frame waits only for the pictures it shows.
 class Pictures {
   public:
     Pictures(SDL_Renderer* renderer, Fonts& fonts);
@@ -48,8 +60,15 @@ class Pictures {
     const Picture& Add(std::string path, SDL_Surface* surface, float density = 1, Padding border = {});
 
   private:
+    // Draws the group of `path` unless it has been drawn; false when no group has it.
+    bool DrawGroupOf(std::string_view path) const;
+    void DrawEveryGroup() const;
+
     SDL_Renderer* renderer_;
-    std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
+    Fonts& fonts_;
+    mutable std::vector<bool> groupsDrawn_;
+    // Mutable: a group is drawn by the first Get of one of its paths.
+    mutable std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
     mutable std::map<std::string, bool, std::less<>> reportedMissing_;
 };
 

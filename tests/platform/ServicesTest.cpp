@@ -51,6 +51,18 @@ TEST(Fonts, UseTheJapaneseFaceOfTheCollection) {
     EXPECT_FALSE(fonts.Bold().syntheticBold);
 }
 
+TEST(Fonts, KeepOnlyTheMostRecentlyUsedSizesOpen) {
+    Harness app(Empty);
+    Fonts& fonts = app.GetServices().GetFonts();
+    // Text fitted to its box tries size after size: each one used stays usable, the open ones stay bounded.
+    const int widthAt20 = fonts.Measure(false, 20, "村人の王");
+    for (int size = 10; size < 10 + 3 * static_cast<int>(Fonts::OpenSizeLimit); ++size) {
+        EXPECT_GT(fonts.Measure(size % 2 == 0, size, "村人の王"), 0) << size;
+        EXPECT_LE(fonts.OpenSizes(), Fonts::OpenSizeLimit) << size;
+    }
+    EXPECT_EQ(fonts.Measure(false, 20, "村人の王"), widthAt20) << "a size closed and opened again";
+}
+
 TEST(Pictures, EveryPictureTheScreensNeedIsThere) {
     Harness app(Empty);
     const Pictures& pictures = app.GetServices().GetPictures();
