@@ -18,14 +18,15 @@ constexpr int MusicChannel = 0;
 constexpr int Channels = 16;  // channel 0 is the music's, the rest take effects
 constexpr std::size_t HistoryLimit = 256;
 
-// The synthesised samples, made once per process (every harness in a test run shares them).
-const std::map<std::string, std::vector<float>>& Samples() {
-    static std::once_flag once;
-    static std::map<std::string, std::vector<float>> samples;
-    std::call_once(once, [] {
-        for (const std::string& name : synth::ClipNames()) samples[name] = synth::Make(name);
-    });
-    return samples;
+// The synthesised samples of a clip, made once per process when first asked for (every harness in a test
+// run shares them).
+const std::vector<float>& Samples(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<float>, std::less<>> samples;
+    const std::lock_guard lock(mutex);
+    auto it = samples.find(name);
+    if (it == samples.end()) it = samples.emplace(name, synth::Make(name)).first;
+    return it->second;
 }
 
 void Remember(std::vector<std::string>& history, const std::string& name) {
@@ -73,13 +74,10 @@ Audio::Audio(bool useDevice) : music_(false), effects_(false) {
         }
     }
     music_.device_ = effects_.device_ = device_;
-    for (const auto& [name, mono] : Samples()) {
+    for (const std::string& name : synth::ClipNames()) {
         auto clip = std::make_unique<AudioClip>();
         clip->name_ = name;
-        clip->seconds_ = static_cast<float>(mono.size()) / synth::SampleRate;
-        if (device_ && ToMixerFormat(mono, clip->pcm_)) {
-            clip->chunk_ = Mix_QuickLoad_RAW(clip->pcm_.data(), static_cast<Uint32>(clip->pcm_.size()));
-        }
+        clip->device_ = device_;
         clips_[name] = std::move(clip);
     }
     music_.SetVolume(1);
@@ -108,6 +106,22 @@ std::vector<std::string> Audio::ClipNames() const {
     return names;
 }
 
+// ---- clips ------------------------------------------------------------------------------------------------
+
+float AudioClip::Seconds() const {
+    Prepare();
+    return seconds_;
+}
+
+void AudioClip::Prepare() const {
+    if (prepared_) return;
+    prepared_ = true;
+    const std::vector<float>& mono = Samples(name_);
+    seconds_ = static_cast<float>(mono.size()) / synth::SampleRate;
+    if (device_ && ToMixerFormat(mono, pcm_))
+        chunk_ = Mix_QuickLoad_RAW(pcm_.data(), static_cast<Uint32>(pcm_.size()));
+}
+
 // ---- players ----------------------------------------------------------------------------------------------
 
 void MusicPlayer::SetClip(const AudioClip* clip) {
@@ -120,10 +134,24 @@ void MusicPlayer::Play() {
     if (!clip_) return;
     playing_ = true;
     Remember(history_, clip_->name_);
-    if (device_ && clip_->chunk_) Mix_PlayChannel(MusicChannel, clip_->chunk_, loop_ ? -1 : 0);
+    if (!device_) return;
+    if (!clip_->prepared_) {
+        pending_ = true;
+        return;
+    }
+    if (clip_->chunk_) Mix_PlayChannel(MusicChannel, clip_->chunk_, loop_ ? -1 : 0);
+}
+
+void MusicPlayer::StartPending() {
+    if (!pending_) return;
+    pending_ = false;
+    if (!playing_ || !clip_) return;
+    clip_->Prepare();
+    if (clip_->chunk_) Mix_PlayChannel(MusicChannel, clip_->chunk_, loop_ ? -1 : 0);
 }
 
 void MusicPlayer::Stop() {
+    pending_ = false;
     if (!playing_) return;
     playing_ = false;
     if (device_) Mix_HaltChannel(MusicChannel);
@@ -137,7 +165,9 @@ void MusicPlayer::SetVolume(float volume) {
 void EffectsPlayer::PlayOneShot(const AudioClip* clip) {
     if (!clip) return;
     Remember(history_, clip->name_);
-    if (device_ && clip->chunk_ && volume_ > 0) Mix_PlayChannel(-1, clip->chunk_, 0);
+    if (!device_ || volume_ <= 0) return;
+    clip->Prepare();
+    if (clip->chunk_) Mix_PlayChannel(-1, clip->chunk_, 0);
 }
 
 void EffectsPlayer::SetVolume(float volume) {

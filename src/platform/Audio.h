@@ -11,20 +11,26 @@ struct Mix_Chunk;
 
 namespace platform {
 
-// A sound made at start-up, by name: "SE/PieceMove", "BGM/Main" (see Synth.cpp for the list).
+// A sound by name: "SE/PieceMove", "BGM/Main" (see Synth.cpp for the list), synthesised the first time it is
+// played (or measured): the title does not wait for music it does not play.
 class AudioClip {
   public:
     const std::string& Name() const { return name_; }
-    float Seconds() const { return seconds_; }
+    float Seconds() const;
 
   private:
     friend class Audio;
     friend class MusicPlayer;
     friend class EffectsPlayer;
+    // Makes the samples, and with a sound device the mixer's chunk, once.
+    void Prepare() const;
+
     std::string name_;
-    float seconds_ = 0;
-    std::vector<std::uint8_t> pcm_;  // in the mixer's format; the chunk points into it
-    Mix_Chunk* chunk_ = nullptr;
+    bool device_ = false;
+    mutable bool prepared_ = false;
+    mutable float seconds_ = 0;
+    mutable std::vector<std::uint8_t> pcm_;  // in the mixer's format; the chunk points into it
+    mutable Mix_Chunk* chunk_ = nullptr;
 };
 
 // The background music: one clip at a time, looping by default.
@@ -42,6 +48,9 @@ class MusicPlayer {
     void SetLoop(bool loop) { loop_ = loop; }
     // Names of the clips started, oldest first (for tests).
     const std::vector<std::string>& History() const { return history_; }
+    // Starts on the device music that Play left for after the frame being made: a clip not yet synthesised
+    // would hold the first frame back (the runtime calls this once a frame has been drawn).
+    void StartPending();
 
   private:
     friend class Audio;
@@ -49,6 +58,7 @@ class MusicPlayer {
     bool device_;
     const AudioClip* clip_ = nullptr;
     bool playing_ = false;
+    bool pending_ = false;
     bool loop_ = true;
     float volume_ = 1;
     std::vector<std::string> history_;
@@ -71,8 +81,8 @@ class EffectsPlayer {
     std::vector<std::string> history_;
 };
 
-// The app's sound: synthesises every clip at start-up and opens the mixer. Without a sound device (or with
-// `useDevice` false) the players keep their state and history but stay silent.
+// The app's sound: opens the mixer and knows every clip (each synthesised when first played). Without a sound
+// device (or with `useDevice` false) the players keep their state and history but stay silent.
 class Audio {
   public:
     explicit Audio(bool useDevice = true);

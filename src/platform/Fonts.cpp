@@ -154,7 +154,7 @@ Fonts::Fonts() {
     TTF_Font* probe = Get(false, 32);
     if (!probe || !TTF_GlyphIsProvided32(probe, U'狼') || !TTF_GlyphIsProvided32(probe, U'の')) {
         const std::string file = regular_.file;
-        for (auto& [key, font] : open_) TTF_CloseFont(font);
+        for (auto& [key, open] : open_) TTF_CloseFont(open.font);
         open_.clear();
         TTF_Quit();
         throw FontError("The font " + file +
@@ -188,7 +188,7 @@ Fonts::Fonts() {
 }
 
 Fonts::~Fonts() {
-    for (auto& [key, font] : open_) TTF_CloseFont(font);
+    for (auto& [key, open] : open_) TTF_CloseFont(open.font);
     if (emojiFont_) TTF_CloseFont(emojiFont_);
     TTF_Quit();
 }
@@ -196,7 +196,17 @@ Fonts::~Fonts() {
 TTF_Font* Fonts::Get(bool bold, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 512);
     const auto key = std::make_pair(bold, pixelSize);
-    if (auto it = open_.find(key); it != open_.end()) return it->second;
+    if (auto it = open_.find(key); it != open_.end()) {
+        it->second.lastUse = ++uses_;
+        return it->second.font;
+    }
+    if (open_.size() >= OpenSizeLimit) {
+        auto oldest = std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        TTF_CloseFont(oldest->second.font);
+        open_.erase(oldest);
+    }
     const Face& face = bold ? bold_ : regular_;
     TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
     if (!font) {
@@ -204,7 +214,7 @@ TTF_Font* Fonts::Get(bool bold, int pixelSize) {
         return nullptr;
     }
     if (bold && face.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    open_[key] = font;
+    open_[key] = Open{font, ++uses_};
     return font;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -23,11 +24,13 @@ class FontError : public std::runtime_error {
 
 // The app's fonts: Noto Sans CJK JP regular and bold, found through fontconfig (with the face index inside
 // the .ttc collection), or the file in MOONFOLD_FONT ("path" or "path#index"; MOONFOLD_FONT_BOLD likewise).
-// Opened once per pixel size and counted when they rasterise glyphs.
+// Opened once per pixel size, the most recently used sizes kept open (see OpenSizeLimit), and counted when
+// they rasterise glyphs.
 //
 // Characters the Japanese face lacks, emoji above all, are drawn with a fallback: the colour emoji font
 // (Noto Color Emoji, found through fontconfig, or the file in MOONFOLD_FONT_EMOJI). It is a bitmap font of
-// one fixed size, so its glyphs are drawn at that size and scaled to the text's.
+// one fixed size, so it is opened once, at that size, whatever sizes the text asks for (it takes no place
+// among the open sizes), and its glyphs are scaled to the text's.
 class Fonts {
   public:
     struct Face {
@@ -51,7 +54,13 @@ class Fonts {
     // what no font has would be drawn as a box.
     bool CanDraw(std::string_view cluster);
 
+    // Every open size holds its own copy of the face's tables (a few megabytes for a Japanese face), and
+    // text fitted to its box tries many sizes: beyond this many, the least recently used size is closed.
+    static constexpr std::size_t OpenSizeLimit = 6;
+
+    // The font at that size, valid until the next call that opens a size.
     TTF_Font* Get(bool bold, int pixelSize);
+    std::size_t OpenSizes() const { return open_.size(); }
     // Width in pixels of one line of text.
     int Measure(bool bold, int pixelSize, std::string_view utf8);
     // Rasterises one line (a new surface the caller frees); counts its glyphs.
@@ -77,9 +86,14 @@ class Fonts {
     Face regular_;
     Face bold_;
     Face emoji_;
-    TTF_Font* emojiFont_ = nullptr;
-    float emojiPixels_ = 109;  // the size the emoji glyphs are drawn at
-    std::map<std::pair<bool, int>, TTF_Font*> open_;
+    TTF_Font* emojiFont_ = nullptr;  // opened once, at its one strike
+    float emojiPixels_ = 109;        // the size the emoji glyphs are drawn at
+    struct Open {
+        TTF_Font* font = nullptr;
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::pair<bool, int>, Open> open_;
+    std::uint64_t uses_ = 0;
     std::uint64_t glyphs_ = 0;
 };
 

@@ -1,9 +1,11 @@
-// Every picture the screens use, drawn in code at start-up.
+// Every picture the screens use, drawn in code, a group at a time when one of its pictures is first asked
+// for.
 #include <SDL.h>
 
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
@@ -561,45 +563,77 @@ void IngameArt(Pictures& pictures) {
     MoveEffect(pictures);
 }
 
+const char* FaceSetName(PieceFaces faces) {
+    return faces == PieceFaces::Kanji ? "Kanji" : "Pictograms";
+}
+
+const char* MarkSetName(bool japanese) {
+    return japanese ? "Kanji" : "English";
+}
+
+// The faces of a set under the paths every screen uses; those a set already shows are kept when `keepShown`.
+void MirrorPieceFaces(Pictures& pictures, PieceFaces faces, bool keepShown) {
+    const std::string set = std::string("Piece/") + FaceSetName(faces) + "/";
+    for (const char* kind : KindNames) {
+        const std::string path = std::string("Piece/") + kind;
+        if (!keepShown || !pictures.Has(path)) pictures.Mirror(path, set + kind);
+    }
+    if (!keepShown || !pictures.Has("Piece/WolfShowing"))
+        pictures.Mirror("Piece/WolfShowing", set + "WolfShowing");
+}
+
+void MirrorResultMarks(Pictures& pictures, bool japanese, bool keepShown) {
+    const std::string set = std::string("Mark/") + MarkSetName(japanese) + "/";
+    for (const char* mark : {"Win", "Lose"}) {
+        const std::string path = std::string("Mark/") + mark;
+        if (!keepShown || !pictures.Has(path)) pictures.Mirror(path, set + mark);
+    }
+}
+
 }  // namespace
 
-void ShowPieceFaces(Pictures& pictures, Fonts& fonts, PieceFaces faces) {
-    const std::string set = faces == PieceFaces::Kanji ? "Kanji" : "Pictograms";
-    if (!pictures.Has("Piece/" + set + "/WolfShowing")) {
-        if (faces == PieceFaces::Kanji)
-            KanjiFaces(pictures, fonts);
-        else
-            PictogramFaces(pictures, fonts);
-    }
-    for (const char* kind : KindNames)
-        pictures.Mirror(std::string("Piece/") + kind, "Piece/" + set + "/" + kind);
-    pictures.Mirror("Piece/WolfShowing", "Piece/" + set + "/WolfShowing");
+void ShowPieceFaces(Pictures& pictures, Fonts&, PieceFaces faces) {
+    MirrorPieceFaces(pictures, faces, false);
 }
 
-void ShowResultMarks(Pictures& pictures, Fonts& fonts, bool japanese) {
-    const std::string set = japanese ? "Mark/Kanji/" : "Mark/English/";
-    if (!pictures.Has(set + "Lose")) {
-        if (japanese) {
-            ResultMark(pictures, fonts, set + "Win", "勝", 96, WinColor);
-            ResultMark(pictures, fonts, set + "Lose", "負", 96, LoseColor);
-        } else {
-            ResultMark(pictures, fonts, set + "Win", "WIN", 50, WinColor);
-            ResultMark(pictures, fonts, set + "Lose", "LOSE", 42, LoseColor);
-        }
-    }
-    pictures.Mirror("Mark/Win", set + "Win");
-    pictures.Mirror("Mark/Lose", set + "Lose");
+void ShowResultMarks(Pictures& pictures, Fonts&, bool japanese) {
+    MirrorResultMarks(pictures, japanese, false);
 }
 
-void DrawAllPictures(Pictures& pictures, Fonts& fonts) {
-    ShowPieceFaces(pictures, fonts, PieceFaces::Kanji);
-    HiddenPiece(pictures);
-    UserIcons(pictures);
-    ShowResultMarks(pictures, fonts, true);
-    BoardMarks(pictures);
-    Board(pictures);
-    Interface(pictures);
-    IngameArt(pictures);
+// Each set of faces and of marks is a group of its own, drawn when first shown; the groups of the usual
+// paths show the kanji unless a set was shown before them. Inside a group's drawing its own paths are only
+// looked up, not drawn again: Has there tells whether a set is already shown. A path takes the first group
+// whose prefix it starts with, so the sets come before "Piece/" and "Mark/".
+const std::vector<PictureGroup>& PictureGroups() {
+    static const std::vector<PictureGroup> groups = {
+        {{"Piece/Kanji/"}, [](Pictures& pictures, Fonts& fonts) { KanjiFaces(pictures, fonts); }},
+        {{"Piece/Pictograms/"}, [](Pictures& pictures, Fonts& fonts) { PictogramFaces(pictures, fonts); }},
+        {{"Piece/"},
+         [](Pictures& pictures, Fonts&) {
+             HiddenPiece(pictures);
+             MirrorPieceFaces(pictures, PieceFaces::Kanji, true);
+         }},
+        {{"UserIcon/"}, [](Pictures& pictures, Fonts&) { UserIcons(pictures); }},
+        {{"Mark/Kanji/"},
+         [](Pictures& pictures, Fonts& fonts) {
+             ResultMark(pictures, fonts, "Mark/Kanji/Win", "勝", 96, WinColor);
+             ResultMark(pictures, fonts, "Mark/Kanji/Lose", "負", 96, LoseColor);
+         }},
+        {{"Mark/English/"},
+         [](Pictures& pictures, Fonts& fonts) {
+             ResultMark(pictures, fonts, "Mark/English/Win", "WIN", 50, WinColor);
+             ResultMark(pictures, fonts, "Mark/English/Lose", "LOSE", 42, LoseColor);
+         }},
+        {{"Mark/"},
+         [](Pictures& pictures, Fonts&) {
+             BoardMarks(pictures);
+             MirrorResultMarks(pictures, true, true);
+         }},
+        {{"Board/"}, [](Pictures& pictures, Fonts&) { Board(pictures); }},
+        {{"UI/"}, [](Pictures& pictures, Fonts&) { Interface(pictures); }},
+        {{"Ingame/", "Effect/"}, [](Pictures& pictures, Fonts&) { IngameArt(pictures); }},
+    };
+    return groups;
 }
 
 }  // namespace platform

@@ -7,10 +7,31 @@
 
 namespace platform {
 
-void DrawAllPictures(Pictures& pictures, Fonts& fonts);  // PictureArt.cpp
+Pictures::Pictures(SDL_Renderer* renderer, Fonts& fonts)
+    : renderer_(renderer), fonts_(fonts), groupsDrawn_(PictureGroups().size(), false) {}
 
-Pictures::Pictures(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer) {
-    DrawAllPictures(*this, fonts);
+bool Pictures::DrawGroupOf(std::string_view path) const {
+    const std::vector<PictureGroup>& groups = PictureGroups();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        for (std::string_view prefix : groups[i].prefixes) {
+            if (path.substr(0, prefix.size()) != prefix) continue;
+            if (groupsDrawn_[i]) return false;
+            groupsDrawn_[i] = true;
+            // Drawing adds pictures: a group's drawing is the only change a const Pictures sees.
+            groups[i].draw(const_cast<Pictures&>(*this), fonts_);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Pictures::DrawEveryGroup() const {
+    const std::vector<PictureGroup>& groups = PictureGroups();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groupsDrawn_[i]) continue;
+        groupsDrawn_[i] = true;
+        groups[i].draw(const_cast<Pictures&>(*this), fonts_);
+    }
 }
 
 Pictures::~Pictures() {
@@ -21,6 +42,9 @@ Pictures::~Pictures() {
 
 const Picture* Pictures::Get(std::string_view path) const {
     if (auto it = pictures_.find(path); it != pictures_.end()) return it->second.get();
+    if (DrawGroupOf(path)) {
+        if (auto it = pictures_.find(path); it != pictures_.end()) return it->second.get();
+    }
     if (!reportedMissing_.contains(path)) {
         reportedMissing_.emplace(std::string(path), true);
         spdlog::warn("no picture at '{}'", path);
@@ -29,10 +53,12 @@ const Picture* Pictures::Get(std::string_view path) const {
 }
 
 bool Pictures::Has(std::string_view path) const {
-    return pictures_.find(path) != pictures_.end();
+    if (pictures_.find(path) != pictures_.end()) return true;
+    return DrawGroupOf(path) && pictures_.find(path) != pictures_.end();
 }
 
 std::vector<std::string> Pictures::Paths() const {
+    DrawEveryGroup();
     std::vector<std::string> paths;
     for (const auto& [path, picture] : pictures_) paths.push_back(path);
     return paths;
@@ -54,7 +80,8 @@ const Picture& Pictures::Add(std::string path, SDL_Surface* surface, float densi
 }
 
 void Pictures::Mirror(const std::string& path, std::string_view source) {
-    const auto from = pictures_.find(source);
+    auto from = pictures_.find(source);
+    if (from == pictures_.end() && DrawGroupOf(source)) from = pictures_.find(source);
     if (from == pictures_.end() || from->first == path) return;
     auto& slot = pictures_[path];
     if (!slot) slot = std::make_unique<Picture>();

@@ -33,7 +33,19 @@ struct Picture {
     }
 };
 
-// Every picture of the app, drawn in code at start-up (see PictureArt.cpp) and cached as textures.
+class Pictures;
+
+// Pictures drawn together (they share their drawing's set-up): every path that starts with one of the
+// prefixes comes from `draw`.
+struct PictureGroup {
+    std::vector<std::string_view> prefixes;
+    void (*draw)(Pictures& pictures, Fonts& fonts);
+};
+// The app's groups (PictureArt.cpp).
+const std::vector<PictureGroup>& PictureGroups();
+
+// Every picture of the app, drawn in code (see PictureArt.cpp) and cached as textures. A group is drawn when
+// one of its pictures is first asked for: the first frame waits only for the pictures it shows.
 class Pictures {
   public:
     Pictures(SDL_Renderer* renderer, Fonts& fonts);
@@ -48,12 +60,20 @@ class Pictures {
     // Adds (or replaces) a picture made from a surface; the surface stays the caller's.
     const Picture& Add(std::string path, SDL_Surface* surface, float density = 1, Padding border = {});
     // Makes the picture at `path` show the picture at `source` (its texture, not a copy): whoever holds
-    // `path` draws the new look from the next frame on. Nothing happens when there is no `source`.
+    // `path` draws the new look from the next frame on. The group of `source` is drawn if it has not been;
+    // nothing happens when there is no `source`.
     void Mirror(const std::string& path, std::string_view source);
 
   private:
+    // Draws the group of `path` unless it has been drawn; false when no group has it.
+    bool DrawGroupOf(std::string_view path) const;
+    void DrawEveryGroup() const;
+
     SDL_Renderer* renderer_;
-    std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
+    Fonts& fonts_;
+    mutable std::vector<bool> groupsDrawn_;
+    // Mutable: a group is drawn by the first Get of one of its paths.
+    mutable std::map<std::string, std::unique_ptr<Picture>, std::less<>> pictures_;
     mutable std::map<std::string, bool, std::less<>> reportedMissing_;
 };
 
@@ -63,11 +83,11 @@ enum class PieceFaces { Kanji, Pictograms };
 
 // Shows one set of faces under the paths every screen uses ("Piece/King", "Piece/WolfShowing", ...). Each set
 // is drawn once, when first shown, under "Piece/Kanji/..." or "Piece/Pictograms/..."; the kanji are shown
-// from the start.
+// until a set is.
 void ShowPieceFaces(Pictures& pictures, Fonts& fonts, PieceFaces faces);
 
 // The win and lose marks ("Mark/Win", "Mark/Lose") in the device language: the kanji 勝 and 負, or the words
-// WIN and LOSE; drawn once each, when first shown. The kanji are shown from the start.
+// WIN and LOSE; drawn once each, when first shown. The kanji are shown until a set is.
 void ShowResultMarks(Pictures& pictures, Fonts& fonts, bool japanese);
 
 }  // namespace platform

@@ -2,13 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Audio.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
@@ -18,6 +23,20 @@ namespace platform {
 namespace {
 
 constexpr float MaxFrameSeconds = 1.0f;  // longer gaps (a sleeping loop) count as one second
+
+// The start of the process, near enough: static objects are made before main.
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+bool firstRuntime = true;
+
+// Pictures, labels and their resampled copies are large blocks that come and go with screens and animations.
+// glibc raises its threshold for serving a block by its own mapping each time such a block is freed, after
+// which they come from the heap and leave it fragmented: resident memory then only grows. A fixed threshold
+// keeps large blocks in mappings that go back to the system when freed.
+void KeepLargeBlocksApart() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
 
 void HintOverride(const char* name, const char* value) {
     SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
@@ -73,7 +92,10 @@ Vec2 Runtime::CanvasFor(int pixelWidth, int pixelHeight) {
     return {ref.y / aspect, ref.y};                               // wider: more width
 }
 
-Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)), start_(firstRuntime ? processStart : std::chrono::steady_clock::now()) {
+    firstRuntime = false;
+    KeepLargeBlocksApart();
     if (options_.headless) {
         HintOverride(SDL_HINT_VIDEODRIVER, "dummy");
         HintOverride(SDL_HINT_AUDIODRIVER, "dummy");
@@ -322,6 +344,7 @@ bool Runtime::Step(float dt) {
             Draw();
             drew = true;
         }
+        services_->GetAudio().Music().StartPending();
     }
     if (services_->GetDevice().TakeReloadRequest()) Rebuild();
     return drew;
@@ -334,6 +357,10 @@ void Runtime::PushEvent(const SDL_Event& event) {
 void Runtime::Draw() {
     Render();
     SDL_RenderPresent(sdl_);
+    if (framesDrawn_ == 1) {
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
+        spdlog::info("first frame drawn {:.0f} ms after start", elapsed.count());
+    }
 }
 
 void Runtime::Render() {

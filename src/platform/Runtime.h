@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -122,6 +123,9 @@ class Runtime {
     int viewportY_ = 0;
     std::uint32_t wakeEvent_ = 0;
     std::uint64_t framesDrawn_ = 0;
+    // The start of the process for its first runtime, else when the runtime was made: the first frame's
+    // time is logged from it.
+    std::chrono::steady_clock::time_point start_;
     std::vector<SDL_Event> pushedEvents_;
 };
 

@@ -14,10 +14,11 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t RedBlue = 0x00FF00FFu;
-// Resampled copies kept per image: enough for the patches of a sliced picture at every size a few screens
-// use (each sliced draw takes up to nine).
-constexpr std::size_t CachedCopies = 256;
-constexpr std::size_t CachedPixels = 8'000'000;
+// Resampled copies kept per image: enough for the patches of a sliced picture at the few sizes one screen
+// uses (each sliced draw takes up to nine). The app's pictures live as long as the app and are drawn at
+// every size of an opening or closing animation: a larger cache would fill with sizes never drawn again.
+constexpr std::size_t CachedCopies = 32;
+constexpr std::size_t CachedPixels = 1'000'000;
 
 // All four channels of a premultiplied pixel times k / 256 (k in 0..256), two channels per multiplication.
 inline std::uint32_t ScalePixel(std::uint32_t p, std::uint32_t k) {

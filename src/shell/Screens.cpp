@@ -43,22 +43,22 @@ std::string TitleView::RateLabelText(const UserRate& rate) {
 }
 
 void TitleView::Open() {
-    // 1.
+    // The first opening of a run settles what the previous run left.
     if (openFirstTime) {
         openFirstTime = false;
         OpenFirstTime();
     }
-    // 2. Written after the first-opening steps, so it shows the rating after a penalty.
+    // The rating, written after the first-opening steps so that it shows a penalty they gave.
     if (userRate && DataManager::I) userRate->SetText(RateLabelText(DataManager::I->playerStats.userRate));
-    // 3-4.
+    // Then the title is open: its listeners run and the bottom banner shows.
     if (OnOpenFinish) OnOpenFinish();
     AdEvent::ShowBottomBanner.Invoke();
 }
 
 void TitleView::OpenFirstTime() {
-    // 1.
+    // The version check with the room service's web client, when the app has one.
     if (*startVersionCheck) (*startVersionCheck)();
-    // 2. A rated match the previous run left unfinished counts as lost, once.
+    // A rated match the previous run left unfinished counts as lost, once.
     if (RatedMatchGuard::SettleAbandonedMatch()) {
         const LocalizeData& texts = DataManagerComponent::Texts();
         ModalManager::OpenMessage(ModalMessage(texts.GetText(LocalizeKey::PreviousMatchTitle),

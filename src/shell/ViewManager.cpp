@@ -60,24 +60,24 @@ void ViewManager::Switch(Const::View nextView, bool fromBackButton) {
                      _currentView ? Const::ToString(_currentView->viewType()) : "nothing");
         return;
     }
-    // 1-2. The visit order.
+    // The visit order: a step back forgets the screen left, the title starts the order afresh.
     if (fromBackButton) {
         if (!_viewOrder.empty()) _viewOrder.pop_back();
     } else {
         _viewOrder.push_back(nextView);
     }
     if (nextView == Const::View::Title) _viewOrder = {Const::View::Title};
-    // 3-4.
+    // The screen left becomes the last one, the next the current one.
     if (_currentView) _lastView = _currentView;
     _currentView = next;
-    // 5-6. Old hidden, old closed, new shown, new opened.
+    // Old hidden, old closed, new shown, new opened.
     if (_lastView) {
         _lastView->origin().SetActive(false);
         _lastView->Close();
     }
     _currentView->origin().SetActive(true);
     _currentView->Open();
-    // 7.
+    // Then those who follow the screens hear of the change.
     if (OnChangeView) OnChangeView();
 }
 

@@ -99,6 +99,18 @@ TEST(Fonts, KnowWhichCharactersNoFontCanDraw) {
     }
 }
 
+TEST(Fonts, KeepOnlyTheMostRecentlyUsedSizesOpen) {
+    Harness app(Empty);
+    Fonts& fonts = app.GetServices().GetFonts();
+    // Text fitted to its box tries size after size: each one used stays usable, the open ones stay bounded.
+    const int widthAt20 = fonts.Measure(false, 20, "村人の王");
+    for (int size = 10; size < 10 + 3 * static_cast<int>(Fonts::OpenSizeLimit); ++size) {
+        EXPECT_GT(fonts.Measure(size % 2 == 0, size, "村人の王"), 0) << size;
+        EXPECT_LE(fonts.OpenSizes(), Fonts::OpenSizeLimit) << size;
+    }
+    EXPECT_EQ(fonts.Measure(false, 20, "村人の王"), widthAt20) << "a size closed and opened again";
+}
+
 TEST(Pictures, EveryPictureTheScreensNeedIsThere) {
     Harness app(Empty);
     const Pictures& pictures = app.GetServices().GetPictures();
@@ -114,6 +126,40 @@ TEST(Pictures, EveryPictureTheScreensNeedIsThere) {
         EXPECT_GE(picture->Size().x, 48) << path;
     }
     EXPECT_EQ(pictures.Get("UserIcon/icon6"), nullptr);
+}
+
+// A set shown before the usual paths' group is drawn stays shown when that group is drawn, and one shown
+// after replaces the kanji the group put there.
+TEST(Pictures, ASetShownBeforeOrAfterTheUsualPicturesIsWhatTheyShow) {
+    struct Case {
+        bool showFirst;  // the set shown before anything asks for the usual paths
+        PieceFaces faces;
+        bool japanese;
+    };
+    for (const Case& c :
+         {Case{true, PieceFaces::Pictograms, false}, Case{false, PieceFaces::Pictograms, false},
+          Case{true, PieceFaces::Kanji, true}, Case{false, PieceFaces::Kanji, true}}) {
+        Harness app(Empty);
+        Pictures& pictures = app.GetServices().GetPictures();
+        Fonts& fonts = app.GetServices().GetFonts();
+        auto show = [&] {
+            ShowPieceFaces(pictures, fonts, c.faces);
+            ShowResultMarks(pictures, fonts, c.japanese);
+        };
+        if (c.showFirst) show();
+        ASSERT_NE(pictures.Get("Piece/Back"), nullptr);
+        ASSERT_NE(pictures.Get("Mark/Selected"), nullptr);
+        const Picture* king = pictures.Get("Piece/King");
+        const Picture* win = pictures.Get("Mark/Win");
+        ASSERT_NE(king, nullptr);
+        ASSERT_NE(win, nullptr);
+        if (!c.showFirst) show();
+        const std::string faces = c.faces == PieceFaces::Kanji ? "Kanji" : "Pictograms";
+        const std::string marks = c.japanese ? "Kanji" : "English";
+        const std::string trace = faces + (c.showFirst ? " shown first" : " shown after");
+        EXPECT_EQ(king->texture, pictures.Get("Piece/" + faces + "/King")->texture) << trace;
+        EXPECT_EQ(win->texture, pictures.Get("Mark/" + marks + "/Win")->texture) << trace;
+    }
 }
 
 TEST(Pictures, SlicedPicturesLeaveAMiddleToStretch) {

@@ -11,21 +11,30 @@
 namespace platform {
 
 void Image::OnAttached() {
-    if (!picturePath_.empty() && GetScene().HasServices())
+    if (!picturePath_.empty() && !picture_ && GetScene().HasServices()) lookUp_ = true;
+}
+
+const Picture* Image::GetPicture() const {
+    if (lookUp_) {
+        lookUp_ = false;
         picture_ = GetServices().GetPictures().Get(picturePath_);
+    }
+    return picture_;
 }
 
 void Image::SetPicture(const Picture* picture) {
-    if (picture == picture_) return;
+    if (picture == GetPicture()) return;
     picture_ = picture;
     picturePath_ = picture ? picture->path : std::string{};
     MarkDirty();
 }
 
 void Image::SetPicture(std::string_view path) {
-    const Picture* picture = GetScene().HasServices() ? GetServices().GetPictures().Get(path) : nullptr;
-    SetPicture(picture);
+    if (path == picturePath_ && (lookUp_ || picture_)) return;
+    picture_ = nullptr;
     picturePath_ = std::string(path);
+    lookUp_ = !picturePath_.empty() && GetScene().HasServices();
+    MarkDirty();
 }
 
 void Image::SetFillAmount(float amount) {
@@ -54,10 +63,11 @@ void Image::SetSliced(bool sliced) {
 }
 
 void Image::SetNativeSize() {
-    if (picture_) GetNode().SetSize(picture_->Size());
+    if (const Picture* picture = GetPicture()) GetNode().SetSize(picture->Size());
 }
 
 void Image::DrawGraphic(Renderer& renderer, Vec2 offset, Color color, bool /*outline*/) {
+    GetPicture();  // the first drawing looks the picture up
     Rect target = renderer.NodeRect();
     target.min += offset;
     target.max += offset;

@@ -18,11 +18,12 @@ class Image : public Graphic {
 
     Image() = default;
     explicit Image(Color color) : Graphic(color) {}
-    // The picture is looked up by path once the image is on a node of a scene with services.
+    // The picture is looked up by path when it is first needed (drawn, measured or asked for) on a node of a
+    // scene with services: screens built at start but not shown do not have their pictures drawn.
     explicit Image(std::string picturePath, Color color = Color::White())
         : Graphic(color), picturePath_(std::move(picturePath)) {}
 
-    const Picture* GetPicture() const { return picture_; }
+    const Picture* GetPicture() const;
     void SetPicture(const Picture* picture);
     // Looks the picture up by path; a missing path leaves the image without a picture (logged).
     void SetPicture(std::string_view path);
@@ -44,7 +45,9 @@ class Image : public Graphic {
 
   private:
     std::string picturePath_;
-    const Picture* picture_ = nullptr;
+    // Mutable: the picture at picturePath_ is looked up by the first GetPicture once `lookUp_` is set.
+    mutable const Picture* picture_ = nullptr;
+    mutable bool lookUp_ = false;
     float fillAmount_ = 1;
     FillOrigin fillOrigin_ = FillOrigin::Left;
     bool preserveAspect_ = false;
