@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "base/Utf8.h"
@@ -40,13 +41,16 @@ std::optional<Fonts::Face> FaceFromSetting(const char* variable) {
     return face;
 }
 
-// The best face fontconfig has for Noto Sans CJK JP of a weight, if it really is that family.
-std::optional<Fonts::Face> FaceFromFontconfig(int weight) {
+// What fontconfig matches for `family` (with `refine` adding to the query): the matched face, its family name
+// and weight, handed to `accept`, which says whether it is really the face wanted. fontconfig always answers
+// with something, so the check is the caller's.
+std::optional<Fonts::Face> MatchFace(
+    const char* family, const std::function<void(FcPattern*)>& refine,
+    const std::function<bool(const std::string& family, int weight)>& accept) {
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Noto Sans CJK JP"));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    refine(pattern);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -55,47 +59,42 @@ std::optional<Fonts::Face> FaceFromFontconfig(int weight) {
     if (!match) return std::nullopt;
 
     std::optional<Fonts::Face> face;
-    FcChar8* family = nullptr;
+    FcChar8* matchedFamily = nullptr;
     FcChar8* file = nullptr;
     int index = 0, matchedWeight = 0;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+    if (FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
         FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
-        // fontconfig always answers with something: accept only the Japanese Noto face (another face of the
-        // .ttc would draw Chinese glyph shapes), and for bold only a bold face.
-        const std::string familyName(reinterpret_cast<const char*>(family));
-        const bool japanese = familyName.find("CJK JP") != std::string::npos;
-        const bool weightOk = weight < FC_WEIGHT_BOLD || matchedWeight >= FC_WEIGHT_BOLD;
-        if (japanese && weightOk) face = Fonts::Face{reinterpret_cast<const char*>(file), index, false};
+        if (accept(reinterpret_cast<const char*>(matchedFamily), matchedWeight)) {
+            face = Fonts::Face{reinterpret_cast<const char*>(file), index, false};
+        }
     }
     FcPatternDestroy(match);
     return face;
 }
 
+// The best face fontconfig has for Noto Sans CJK JP of a weight, if it really is that family.
+std::optional<Fonts::Face> FaceFromFontconfig(int weight) {
+    return MatchFace(
+        "Noto Sans CJK JP",
+        [weight](FcPattern* pattern) {
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+            FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+        },
+        [weight](const std::string& family, int matchedWeight) {
+            // Only the Japanese Noto face (another face of the .ttc would draw Chinese glyph shapes), and for
+            // bold only a bold face.
+            const bool japanese = family.find("CJK JP") != std::string::npos;
+            return japanese && (weight < FC_WEIGHT_BOLD || matchedWeight >= FC_WEIGHT_BOLD);
+        });
+}
+
 // The colour emoji font fontconfig knows, if it really is that family.
 std::optional<Fonts::Face> EmojiFromFontconfig() {
-    if (!FcInit()) return std::nullopt;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Noto Color Emoji"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return std::nullopt;
-    std::optional<Fonts::Face> face;
-    FcChar8* family = nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        std::string(reinterpret_cast<const char*>(family)) == "Noto Color Emoji") {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        face = Fonts::Face{reinterpret_cast<const char*>(file), index, false};
-    }
-    FcPatternDestroy(match);
-    return face;
+    return MatchFace(
+        "Noto Color Emoji", [](FcPattern*) {},
+        [](const std::string& family, int) { return family == "Noto Color Emoji"; });
 }
 
 // The pixel size a bitmap font's glyphs are drawn at (its strike), as fontconfig reads it from the file.
