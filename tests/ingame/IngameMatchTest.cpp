@@ -331,10 +331,8 @@ TEST_F(Duel, TheOpponentLeavingAfterTheEndIsDecidedChangesNothing) {
     // The King capture's loser must not be handed a win by a winner who leaves during the end animation.
     Start();
     Random random(5);
-    while (!Decided()) {
-        PlayRandomly(random, 400);
-        if (!Decided()) GTEST_SKIP() << "no end";
-    }
+    PlayRandomly(random, 400);
+    ASSERT_TRUE(Decided());
     Phone& loser = a->overlays.endAnimations.at(0).isWon ? *b : *a;
     Phone& winner = &loser == a.get() ? *b : *a;
     pair.Leave(&winner == a.get() ? pair.First() : pair.Second());
