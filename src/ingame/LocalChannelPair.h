@@ -63,7 +63,9 @@ class LocalChannelPair {
 
     // The shared clock.
     void SetServerTime(int32_t ms) { _serverTime = ms; }
-    void AdvanceClock(int32_t ms) { _serverTime = ClockElapsed(_serverTime, -ms); }
+    void AdvanceClock(int32_t ms) {
+        _serverTime = static_cast<int32_t>(static_cast<uint32_t>(_serverTime) + static_cast<uint32_t>(ms));
+    }
     int32_t ServerTime() const { return _serverTime; }
 
     // The end leaves the room: it hears OnLeftRoom, the other OnPlayerLeft once what was sent before has

@@ -398,6 +398,46 @@ TEST(HostilePeer, AHandshakeOutOfOrderIsRefused) {
     EXPECT_EQ(honest.match.ShownResult(), true);
 }
 
+TEST(HostilePeer, AHostileMastersHandshakeCallsAreTakenOnceAndOnlyFromTheMaster) {
+    LocalChannelPair pair;
+    Phone honest(pair.Second(), 3);
+    Hostile hostile;
+    pair.First().SetListener(&hostile);
+    PrepareRoom(pair);
+    honest.match.Open(StandardLayout());
+    auto send = [&](const char* method, CallTarget target, const MatchArgument& arg) {
+        pair.First().Call(method, target, arg);
+        pair.Deliver();
+    };
+    send(IngameNetworkManager::CheckReadyCall, CallTarget::Others, int32_t{1});
+    send(IngameNetworkManager::SetHandToOtherCall, CallTarget::Others,
+         false);  // the honest phone moves second
+    for (const LayoutPiece& piece : StandardLayout()) {
+        send(IngameNetworkManager::PutPieceByLayoutCall, CallTarget::All, Ints({piece.slot, piece.kind, 0}));
+    }
+    ASSERT_TRUE(honest.overlays.FinishStart());
+    ASSERT_TRUE(honest.match.isPlaying());
+    ASSERT_TRUE(honest.rejected.empty());
+    EXPECT_EQ(honest.match.GetMyType(), Side::OPPONENT);
+
+    struct Row {
+        const char* method;
+        MatchArgument arg;
+    };
+    for (const Row& row : std::vector<Row>{{IngameNetworkManager::SetHandToOtherCall, true},
+                                           {IngameNetworkManager::UpdateGameViewCall, int32_t{1}},
+                                           {IngameNetworkManager::SelectFirstHandCall, int32_t{0}}}) {
+        SCOPED_TRACE(row.method);
+        const size_t before = honest.rejected.size();
+        send(row.method, CallTarget::Others, row.arg);
+        ASSERT_EQ(honest.rejected.size(), before + 1);
+        EXPECT_EQ(honest.rejected.back().sender, 1);
+    }
+    EXPECT_EQ(honest.match.GetMyType(), Side::OPPONENT);
+    EXPECT_TRUE(honest.match.isPlaying());
+    EXPECT_EQ(honest.match.Log().Log().size(), 12u);
+}
+
 TEST(HostilePeer, AnHonestLateAskForTheFirstHandIsTakenOnceOnly) {
     HostileMatch m;
     m.Send(IngameNetworkManager::SelectFirstHandCall, CallTarget::Master, int32_t{0});

@@ -331,10 +331,8 @@ TEST_F(Duel, TheOpponentLeavingAfterTheEndIsDecidedChangesNothing) {
     // The King capture's loser must not be handed a win by a winner who leaves during the end animation.
     Start();
     Random random(5);
-    while (!Decided()) {
-        PlayRandomly(random, 400);
-        if (!Decided()) GTEST_SKIP() << "no end";
-    }
+    PlayRandomly(random, 400);
+    ASSERT_TRUE(Decided());
     Phone& loser = a->overlays.endAnimations.at(0).isWon ? *b : *a;
     Phone& winner = &loser == a.get() ? *b : *a;
     pair.Leave(&winner == a.get() ? pair.First() : pair.Second());
@@ -394,6 +392,39 @@ TEST_F(Duel, AMoveThatArrivesAfterTheEndIsStillApplied) {
     EXPECT_EQ(waiter.match.Log().Log().back().Index(), mover.match.Log().Log().back().Index());
     EXPECT_EQ(waiter.match.Log().Log().back().RemainingTime(), -10.0f);
     EXPECT_TRUE(waiter.rejected.empty());
+}
+
+TEST_F(Duel, SoundsAndVibrationsOfTheMatch) {
+    Start();
+    EXPECT_EQ(a->screen.sounds.front(), Const::SE::Start);
+    EXPECT_EQ(b->screen.sounds.front(), Const::SE::Start);
+    // Each turn start vibrates once; a piece of this player going into the other's hand once more.
+    Random random(8);
+    int32_t puts = 0;
+    for (int32_t ply = 0; ply < 60 && !Decided(); ++ply) {
+        const std::vector<MatchMove> moves = LegalMoves(*Mover().match.Board());
+        const MatchMove move = moves[static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())))];
+        const int32_t vibrationsA = a->screen.vibrations, vibrationsB = b->screen.vibrations;
+        const size_t handOfBSide = a->match.Board()->HandOf(b->match.GetMyType()).size();
+        const size_t handOfASide = a->match.Board()->HandOf(a->match.GetMyType()).size();
+        const auto movesSoundA =
+            std::count(a->screen.sounds.begin(), a->screen.sounds.end(), Const::SE::PieceMove);
+        Play(move);
+        const bool aLostAPiece = a->match.Board()->HandOf(b->match.GetMyType()).size() > handOfBSide;
+        const bool bLostAPiece = a->match.Board()->HandOf(a->match.GetMyType()).size() > handOfASide;
+        EXPECT_EQ(a->screen.vibrations - vibrationsA, 1 + (aLostAPiece ? 1 : 0));
+        EXPECT_EQ(b->screen.vibrations - vibrationsB, 1 + (bLostAPiece ? 1 : 0));
+        if (std::holds_alternative<Drop>(move)) {
+            ++puts;
+            EXPECT_EQ(std::count(a->screen.sounds.begin(), a->screen.sounds.end(), Const::SE::PieceMove),
+                      movesSoundA + 1);
+        }
+    }
+    EXPECT_GT(puts, 0);
+    // The end (raised while the capture is under way) plays its sound once on each phone.
+    ASSERT_TRUE(Decided());
+    EXPECT_EQ(std::count(a->screen.sounds.begin(), a->screen.sounds.end(), Const::SE::Finish), 1);
+    EXPECT_EQ(std::count(b->screen.sounds.begin(), b->screen.sounds.end(), Const::SE::Finish), 1);
 }
 
 // ---- The clocks ----
