@@ -7,6 +7,12 @@
 namespace rules {
 namespace {
 
+// One of `moves`, uniformly, from `random` (not empty).
+template <typename Moves>
+Move AnyOf(const Moves& moves, Random& random) {
+    return moves[static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())))];
+}
+
 Side Other(Side side) {
     return side == Side::MINE ? Side::OPPONENT : Side::MINE;
 }
@@ -76,7 +82,7 @@ Move RandomPlayer::Choose(const Observation& observation, uint64_t seed, int32_t
     LegalMoves(observation, moves);
     if (moves.empty()) return {};
     Random random(seed);
-    return moves[static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())))];
+    return AnyOf(moves, random);
 }
 
 Move GreedyPlayer::Choose(const Observation& observation, uint64_t seed, int32_t) {
@@ -93,10 +99,9 @@ Move GreedyPlayer::Choose(const Observation& observation, uint64_t seed, int32_t
         if (!glance.kingRisk) safe.push_back(move);
     }
     for (const std::vector<Move>* choice : {&kings, &captures, &safe}) {
-        if (!choice->empty())
-            return (*choice)[static_cast<size_t>(random.Below(static_cast<int32_t>(choice->size())))];
+        if (!choice->empty()) return AnyOf(*choice, random);
     }
-    return moves[static_cast<size_t>(random.Below(static_cast<int32_t>(moves.size())))];
+    return AnyOf(moves, random);
 }
 
 Move EasyPlayer::Choose(const Observation& observation, uint64_t seed, int32_t) {
