@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Node.h"
 #include "platform/Scene.h"
@@ -229,6 +231,18 @@ bool Harness::AdvanceUntil(const std::function<bool()>& done, float timeoutSecon
         Frames(1);
     }
     return true;
+}
+
+bool Harness::AdvanceUntilAnswered(const std::function<bool()>& done, const std::function<void()>& alongside,
+                                   float timeoutSeconds) {
+    return AdvanceUntil(
+        [&] {
+            if (alongside) alongside();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
+        },
+        timeoutSeconds);
 }
 
 void Harness::SavePng(const std::filesystem::path& file) {

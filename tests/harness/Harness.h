@@ -84,6 +84,10 @@ class Harness {
     int Advance(float seconds);
     // Runs frames until `done` holds (true) or `timeoutSeconds` pass (false).
     bool AdvanceUntil(const std::function<bool()>& done, float timeoutSeconds = 10);
+    // The same with a millisecond of real time after each frame, so that network and HTTP threads can answer;
+    // `alongside` (polling another client, say) runs before each check of `done`.
+    bool AdvanceUntilAnswered(const std::function<bool()>& done, const std::function<void()>& alongside = {},
+                              float timeoutSeconds = 600);
 
     // --- output ----------------------------------------------------------------------------------------
     // Saves the canvas as it is now.
