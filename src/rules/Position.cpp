@@ -130,10 +130,10 @@ bool IsKind(int32_t value) {
 }
 
 // Records the position after a move and tells whether it is the fourth occurrence (then it is not
-// recorded).
-bool RecordAndCheck(const Position& position, History& history) {
-    if (1 + history.Count(position) >= repetitionLimit) return true;
-    history.Add(position.key, position.squares);
+// recorded). `staged` holds the position's squares, staged in `history` by the move.
+bool RecordAndCheck(const Position& position, History& history, const Squares& staged) {
+    if (1 + history.Count(position.key, staged) >= repetitionLimit) return true;
+    history.Commit(position.key);
     return false;
 }
 
@@ -192,10 +192,10 @@ void Position::RemoveFromHand(Side side, int32_t position) {
 int32_t History::CountRecorded(uint64_t key, const Squares& squares) const {
     // A branch-free pass over the keys, the squares only for a match.
     int32_t matches = 0;
-    for (uint64_t recorded : keys_) matches += recorded == key;
+    for (size_t i = 0; i < size_; ++i) matches += keys_[i] == key;
     if (matches == 0) return 0;
     int32_t count = 0;
-    for (size_t i = 0; i < keys_.size(); ++i) {
+    for (size_t i = 0; i < size_; ++i) {
         if (keys_[i] == key && squares_[i] == squares) ++count;
     }
     return count;
@@ -255,12 +255,13 @@ void LegalMoves(const Position& position, MoveList& out) {
 namespace {
 // The cell of the n-th lowest set bit of a cell set.
 int32_t NthBit(uint32_t bits, int32_t n) {
-    // Both bytes looked up and one chosen, without a branch: which byte holds it is random in playouts.
-    const uint32_t low = bits & 0xffu;
-    const int32_t inLow = CountCells(low);
-    const int32_t fromLow = nthInByte[low][static_cast<size_t>(n) & 7];
-    const int32_t fromHigh = 8 + nthInByte[bits >> 8][static_cast<size_t>(n - inLow) & 7];
-    return n < inLow ? fromLow : fromHigh;
+    // Which byte holds it is random in playouts: it is computed, not branched on (a conditional choice
+    // between two looked-up bytes compiles to a branch).
+    const int32_t inLow = CountCells(bits & 0xffu);
+    const auto high = static_cast<int32_t>(n >= inLow);
+    const uint32_t byte = (bits >> (8 * high)) & 0xffu;
+    const int32_t within = n - (inLow & -high);
+    return 8 * high + nthInByte[byte][static_cast<size_t>(within) & 7];
 }
 
 // n / d for n < 4096 and 1 <= d <= 15 by a multiplication.
@@ -275,7 +276,7 @@ constexpr std::array<uint32_t, 16> reciprocals = MakeReciprocals();
 MoveSet::MoveSet(const Position& position) {
     if (position.Ended()) return;
     const size_t slot = Position::HandSlot(position.SideToMove());
-    descending_ = slot == 1;
+    reverse_ = -static_cast<int32_t>(slot);
     // Locals, not members, in the loop: the byte stores below could otherwise alias them.
     int32_t pieces = 0, total = 0;
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
@@ -303,7 +304,8 @@ Move MoveSet::Nth(int32_t n) const {
         const int32_t first = firsts_[i];
         const int32_t count = ends_[i] - first;
         const int32_t within = n - first;
-        return Move::Step(from_[i], NthBit(targets_[i], descending_ ? count - 1 - within : within));
+        // OPPONENT's targets count from the top: within becomes count - 1 - within, without a branch.
+        return Move::Step(from_[i], NthBit(targets_[i], (within ^ reverse_) + (count & reverse_)));
     }
     n -= steps_;
     const auto hand = static_cast<int32_t>((static_cast<uint32_t>(n) * reciprocals[empties_]) >> 16);
@@ -333,15 +335,21 @@ Outcome Apply(Position& position, History& history, Move move) {
                           : IsCell(move.from) && !position.IsEmpty(move.from)));
     Outcome outcome;
     const int32_t to = move.to;
+    // Every cell change below goes to the position and to the staged record alike.
+    Squares& staged = history.Stage(position.squares);
+    const auto setSquare = [&](int32_t cell, Square square) {
+        position.SetSquare(cell, square);
+        staged[static_cast<size_t>(cell)] = square;
+    };
     if (move.IsDrop()) {
         const Side side = position.SideToMove();
         outcome.drop = true;
         const int32_t kind = position.HandKind(side, move.hand);
         position.RemoveFromHand(side, move.hand);
         // A dropped piece is a new piece of the dropping side: a Wolf comes back hidden.
-        position.SetSquare(to, SquareOf(kind, side));
+        setSquare(to, SquareOf(kind, side));
         // The starting layout is put at turn 0 and never recorded; every later drop is.
-        if (position.turnCount > 0) outcome.repetition = RecordAndCheck(position, history);
+        if (position.turnCount > 0) outcome.repetition = RecordAndCheck(position, history, staged);
         Finish(position, outcome);
         return outcome;
     }
@@ -379,11 +387,11 @@ Outcome Apply(Position& position, History& history, Move move) {
     if (outcome.step == StepKind::WolfDefence) {
         position.SetShown(to, true);
     } else {
-        position.SetSquare(to, attacker);
+        setSquare(to, attacker);
         position.SetShown(to, attackerShown);
     }
-    position.SetSquare(from, emptySquare);
-    outcome.repetition = RecordAndCheck(position, history);
+    setSquare(from, emptySquare);
+    outcome.repetition = RecordAndCheck(position, history, staged);
     Finish(position, outcome);
     return outcome;
 }
