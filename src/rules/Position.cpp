@@ -69,19 +69,26 @@ constexpr ReachMasks reachMasks = MakeReachMasks();
 
 constexpr uint16_t allCells = (1u << cellCount) - 1;
 
-// The reach indexed by a square's byte: (side + 1) << 3 | kind.
-using SquareReach = std::array<std::array<uint16_t, cellCount>, 24>;
-constexpr SquareReach MakeSquareReach() {
-    SquareReach table{};
+// The reach indexed by a piece's code (its square's byte, plus 32 when it is a revealed Wolf) and its
+// cell. A hidden Wolf, which may enter only empty cells, has hiddenWolfFlag set in its entries.
+inline constexpr uint32_t shownCode = 32;
+inline constexpr uint32_t hiddenWolfFlag = 1u << 15;
+using CodeReach = std::array<std::array<uint16_t, 16>, 2 * shownCode>;
+constexpr CodeReach MakeCodeReach() {
+    CodeReach table{};
     for (int32_t side = 0; side < 2; ++side) {
         for (int32_t kind = 0; kind < 6; ++kind) {
-            table[SquareOf(kind, static_cast<Side>(side))] =
-                reachMasks[static_cast<size_t>(side)][static_cast<size_t>(kind)];
+            const Square square = SquareOf(kind, static_cast<Side>(side));
+            for (size_t cell = 0; cell < cellCount; ++cell) {
+                const uint16_t reach = reachMasks[static_cast<size_t>(side)][static_cast<size_t>(kind)][cell];
+                table[square][cell] = static_cast<uint16_t>(reach | (kind == wolf ? hiddenWolfFlag : 0));
+                table[square + shownCode][cell] = reach;
+            }
         }
     }
     return table;
 }
-constexpr SquareReach squareReach = MakeSquareReach();
+constexpr CodeReach codeReach = MakeCodeReach();
 
 // Where the n-th lowest set bit of a byte is, for every byte.
 using NthInByte = std::array<std::array<int8_t, 8>, 256>;
@@ -113,13 +120,19 @@ constexpr int32_t CountCells(uint32_t cells) {
 }
 static_assert(CountCells(allCells) == 15 && CountCells(0) == 0 && CountCells(0x5001) == 3);
 
-// The cells `piece` may enter from `cell`: within reach, not its own side's, and for a hidden Wolf only
-// empty ones.
-uint16_t TargetMask(const Position& position, size_t slot, int32_t cell) {
-    const Square square = position.squares[static_cast<size_t>(cell)];
-    const uint32_t hiddenWolf = static_cast<uint32_t>((square & 7) == wolf) & ~(position.shown >> cell) & 1u;
-    const uint32_t blocked = position.occupied[slot] | (position.occupied[1 - slot] & (0u - hiddenWolf));
-    return static_cast<uint16_t>(squareReach[square][static_cast<size_t>(cell)] & ~blocked);
+// The cells the piece on `cell` may enter: within reach and, given the cells not of its own side
+// (`notOwn`) and the empty ones, not its own side's, and for a hidden Wolf only empty ones.
+uint32_t TargetsOf(const Position& position, int32_t cell, uint32_t notOwn, uint32_t empty) {
+    const uint32_t code =
+        position.squares[static_cast<size_t>(cell)] | (((position.shown >> cell) & 1u) << 5);
+    const uint32_t reach = codeReach[code][static_cast<size_t>(cell)];
+    return reach & ((reach & hiddenWolfFlag) != 0 ? empty : notOwn);
+}
+uint32_t NotOwn(const Position& position, size_t slot) {
+    return allCells & ~static_cast<uint32_t>(position.occupied[slot]);
+}
+uint32_t EmptyCells(const Position& position) {
+    return allCells & ~static_cast<uint32_t>(position.occupied[0] | position.occupied[1]);
 }
 
 bool IsCell(int32_t value) {
@@ -215,9 +228,10 @@ void AppendSteps(const Position& position, Side side, MoveList& out) {
     Move* next = out.Data() + out.size();
     // Source cells ascending; each piece's targets in direction order, which for MINE is ascending cell
     // order and for OPPONENT (offsets negated) descending.
+    const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t pieces = position.occupied[slot]; pieces != 0; pieces &= pieces - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(pieces));
-        uint32_t targets = TargetMask(position, slot, cell);
+        uint32_t targets = TargetsOf(position, cell, notOwn, empty);
         if (slot == 0) {
             for (; targets != 0; targets &= targets - 1)
                 *next++ = Move::Step(cell, std::countr_zero(targets));
@@ -235,7 +249,7 @@ void AppendSteps(const Position& position, Side side, MoveList& out) {
 void AppendDrops(const Position& position, Side side, MoveList& out) {
     if (side == Side::NONE) return;
     const int32_t handSize = position.HandSize(side);
-    const uint32_t empty = allCells & ~(position.occupied[0] | position.occupied[1]);
+    const uint32_t empty = EmptyCells(position);
     Move* next = out.Data() + out.size();
     for (int32_t hand = 0; hand < handSize; ++hand) {
         for (uint32_t cells = empty; cells != 0; cells &= cells - 1)
@@ -279,9 +293,10 @@ MoveSet::MoveSet(const Position& position) {
     reverse_ = -static_cast<int32_t>(slot);
     // Locals, not members, in the loop: the byte stores below could otherwise alias them.
     int32_t pieces = 0, total = 0;
+    const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(own));
-        const uint16_t targets = TargetMask(position, slot, cell);
+        const auto targets = static_cast<uint16_t>(TargetsOf(position, cell, notOwn, empty));
         const uint64_t index = 0x0101010101010101ULL * static_cast<uint64_t>(pieces);
         std::memcpy(pieceOf_.data() + total, &index, sizeof index);
         firsts_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
@@ -293,7 +308,7 @@ MoveSet::MoveSet(const Position& position) {
     }
     pieces_ = pieces;
     steps_ = total;
-    empty_ = static_cast<uint16_t>(allCells & ~(position.occupied[0] | position.occupied[1]));
+    empty_ = static_cast<uint16_t>(empty);
     empties_ = static_cast<uint8_t>(CountCells(empty_));
     total_ = total + position.handCount[slot] * empties_;
 }
@@ -314,7 +329,8 @@ Move MoveSet::Nth(int32_t n) const {
 
 uint16_t Targets(const Position& position, int32_t cell) {
     if (!IsCell(cell) || position.IsEmpty(cell)) return 0;
-    return TargetMask(position, Position::HandSlot(position.SideAt(cell)), cell);
+    return static_cast<uint16_t>(TargetsOf(
+        position, cell, NotOwn(position, Position::HandSlot(position.SideAt(cell))), EmptyCells(position)));
 }
 
 bool IsLegal(const Position& position, Move move) {
