@@ -33,23 +33,27 @@ double Percentile(std::vector<double> values, double share) {
 
 int main(int argc, char** argv) {
     // --frames N shortens the run (for profiling; the figures to quote come from the full 10,000), --pages
-    // adds the figures of each page on standard error.
+    // adds the figures of each page on standard error, --window draws into a real window on the display (with
+    // the renderer the app would choose there) instead of offscreen.
     int Frames = 10'000;
     bool pages = false;
+    bool window = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--frames" && i + 1 < argc) {
             Frames = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--pages") {
             pages = true;
+        } else if (arg == "--window") {
+            window = true;
         } else {
-            std::fprintf(stderr, "usage: moonfold-frame-bench [--frames N] [--pages]\n");
+            std::fprintf(stderr, "usage: moonfold-frame-bench [--frames N] [--pages] [--window]\n");
             return 2;
         }
     }
     spdlog::set_level(spdlog::level::warn);
     try {
-        platform::Harness app(gallery::Build, {.audio = false});
+        platform::Harness app(gallery::Build, {.audio = false, .window = window});
         platform::Runtime& runtime = app.GetRuntime();
         platform::Scene& scene = app.GetScene();
         const platform::Fonts& fonts = app.GetServices().GetFonts();
