@@ -1,7 +1,9 @@
 // moonfold-frame-bench: how long a full redraw of the gallery takes offscreen, how many glyphs a frame
 // rasterises once every page has been seen, and how many frames an idle scene draws. Prints one line:
-//   frame_p50_us=… frame_p99_us=… glyphs_per_frame=… idle_frames=…
-// A frame is the runtime's whole step (events, update, layout, draw), forced to redraw everything.
+//   frame_p50_us=… frame_p99_us=… cpu_per_frame_us=… glyphs_per_frame=… idle_frames=…
+// A frame is the runtime's whole step (events, update, layout, draw), forced to redraw everything. The CPU
+// time is the whole process's, its driver threads included: in a window a presented frame may wait for the
+// display's refresh, so its wall time alone says little of what it costs.
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,12 @@ namespace {
 constexpr int FramesPerPage = 250;
 constexpr float Step = 1.f / 60;
 constexpr float IdleSeconds = 5;
+
+double ProcessCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
@@ -67,6 +76,7 @@ int main(int argc, char** argv) {
         const auto glyphsBefore = fonts.GlyphsRasterised();
         std::vector<double> micros;
         micros.reserve(static_cast<std::size_t>(Frames));
+        const double cpuBefore = ProcessCpuMicros();
         std::vector<std::vector<double>> byPage(gallery::Pages.size());
         for (int frame = 0; frame < Frames; ++frame) {
             if (frame % FramesPerPage == 0) {
@@ -82,6 +92,7 @@ int main(int argc, char** argv) {
             byPage[static_cast<std::size_t>(frame / FramesPerPage) % gallery::Pages.size()].push_back(
                 micros.back());
         }
+        const double cpuPerFrame = (ProcessCpuMicros() - cpuBefore) / static_cast<double>(Frames);
         const double glyphsPerFrame =
             static_cast<double>(fonts.GlyphsRasterised() - glyphsBefore) / static_cast<double>(Frames);
 
@@ -106,8 +117,10 @@ int main(int argc, char** argv) {
 
         std::printf(
             "%s\n",
-            fmt::format("frame_p50_us={:.0f} frame_p99_us={:.0f} glyphs_per_frame={:.2f} idle_frames={}",
-                        Percentile(micros, 0.5), Percentile(micros, 0.99), glyphsPerFrame, idleFrames)
+            fmt::format(
+                "frame_p50_us={:.0f} frame_p99_us={:.0f} cpu_per_frame_us={:.0f} glyphs_per_frame={:.2f} "
+                "idle_frames={}",
+                Percentile(micros, 0.5), Percentile(micros, 0.99), cpuPerFrame, glyphsPerFrame, idleFrames)
                 .c_str());
         return 0;
     } catch (const std::exception& e) {
