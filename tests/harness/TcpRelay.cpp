@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -255,4 +256,26 @@ void TcpRelay::SetRefusing(bool refusing) {
 
 TcpRelay::Counts TcpRelay::Totals() const {
     return impl->OnThread([this] { return impl->counts; });
+}
+
+RandomBreaks::RandomBreaks(TcpRelay& relay, std::chrono::milliseconds around, uint32_t seed) {
+    thread = std::thread([this, &relay, around, seed] {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int64_t> interval(around.count() / 2, around.count() * 3 / 2);
+        std::bernoulli_distribution reset(0.5);
+        std::unique_lock lock(mutex);
+        while (!stopped.wait_for(lock, std::chrono::milliseconds(interval(random)),
+                                 [this] { return stopping; })) {
+            breaks += reset(random) ? relay.ResetAll() : relay.CutAll();
+        }
+    });
+}
+
+RandomBreaks::~RandomBreaks() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    stopped.notify_all();
+    thread.join();
 }

@@ -10,10 +10,14 @@
 //
 // Point a client at it with Url() in place of the service's; one relay per client makes "one side" easy.
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TcpRelay {
@@ -52,4 +56,23 @@ class TcpRelay {
 
   private:
     std::unique_ptr<Impl> impl;
+};
+
+// Breaks a relay's connections from a thread of its own, at random moments around every `around` (between
+// half and one and a half of it), each time by a cut or a reset chosen at random; it stops when it goes.
+class RandomBreaks {
+  public:
+    RandomBreaks(TcpRelay& relay, std::chrono::milliseconds around, uint32_t seed);
+    ~RandomBreaks();
+    RandomBreaks(const RandomBreaks&) = delete;
+    RandomBreaks& operator=(const RandomBreaks&) = delete;
+
+    int Breaks() const { return breaks.load(); }  // connections broken so far
+
+  private:
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+    std::atomic<int> breaks{0};
+    std::thread thread;
 };
