@@ -44,6 +44,8 @@ struct CreateRoom {
 };
 struct JoinRoom {
     std::string name;
+    // A seat another server of the cluster reserved for this client (see Redirect).
+    std::optional<std::string> reservation;
     bool operator==(const JoinRoom&) const = default;
 };
 struct JoinRandomRoom {
@@ -138,8 +140,17 @@ struct CallNotice {
     bool operator==(const CallNotice&) const = default;
 };
 
+// The room asked for lives on another server of the cluster: connect there, say hello and join `name`
+// with this reservation (single use, valid for a few seconds).
+struct Redirect {
+    std::string url;  // ws:// or wss://
+    std::string name;
+    std::string reservation;
+    bool operator==(const Redirect&) const = default;
+};
+
 using ServerMessage = std::variant<Welcome, Pong, Joined, Failed, Left, PlayerEntered, PlayerLeft,
-                                   PropertiesChanged, OpenChanged, CallNotice>;
+                                   PropertiesChanged, OpenChanged, CallNotice, Redirect>;
 
 // ---- Parsing and encoding ----
 
