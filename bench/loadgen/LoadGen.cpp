@@ -25,7 +25,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -46,10 +45,11 @@
 #include <sstream>
 #include <thread>
 
-#include "base/CommandLine.h"
+#include "LoadGen.h"
 #include "net/ServiceUrl.h"
 #include "net/wire/Messages.h"
 
+namespace loadgen {
 namespace {
 
 namespace asio = boost::asio;
@@ -75,16 +75,6 @@ struct Window {
     int64_t start = 0;
     int64_t measureStart = 0;
     int64_t measureEnd = 0;
-};
-
-struct Settings {
-    std::string host = "127.0.0.1";
-    uint16_t port = 0;
-    std::string path = "/";
-    int rooms = 1000;
-    double seconds = 10;
-    double rate = 5;  // calls a second per client
-    int threads = 4;  // I/O threads of each generator process
 };
 
 // What one I/O thread of a generator measured.
@@ -628,30 +618,7 @@ pid_t StartServer(const std::string& program, uint16_t port, int rooms, int thre
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Settings s;
-    std::string serverUrl;
-    int serverThreads = 1;
-    int processes = 0;
-    CLI::App app{"moonfold-loadgen: relay latency, loss and CPU of the room service under many rooms"};
-    app.add_option("--rooms", s.rooms, "Rooms of two clients")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 100000));
-    app.add_option("--seconds", s.seconds, "Length of the measured window")
-        ->capture_default_str()
-        ->check(CLI::Range(0.5, 3600.0));
-    app.add_option("--server", serverUrl, "ws://HOST:PORT of a running service (default: start one)");
-    app.add_option("--rate", s.rate, "Calls a second each client sends")
-        ->capture_default_str()
-        ->check(CLI::Range(0.1, 1000.0));
-    app.add_option("--threads", s.threads, "I/O threads of each generator process")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 64));
-    app.add_option("--processes", processes, "Generator processes (default: as the descriptor limit needs)")
-        ->check(CLI::Range(1, 64));
-    app.add_option("--server-threads", serverThreads, "--threads of the service it starts")
-        ->capture_default_str();
-    if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
+int Run(Settings s, const std::string& serverUrl, int serverThreads, int processes) {
     signal(SIGPIPE, SIG_IGN);
 
     // 1. Descriptors: the server this starts inherits the raised limit; the clients are split so that each
@@ -787,3 +754,5 @@ int main(int argc, char** argv) {
     }
     return status;
 }
+
+}  // namespace loadgen
