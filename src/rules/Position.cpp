@@ -150,6 +150,29 @@ bool RecordAndCheck(const Position& position, History& history, const Squares& s
     return false;
 }
 
+// Apply's own cell changes, the same as SetSquare's for cells whose contents it knows, in the position
+// and in the staged record. Vacate empties a cell that holds `current`; Fill puts `square` on an empty
+// cell, revealed or not. (The side of a square is its bit 4.)
+void Vacate(Position& position, Squares& staged, int32_t cell, Square current) {
+    const auto keep = static_cast<uint16_t>(~(1u << cell));
+    position.key ^= KeyPart(cell, current);
+    position.occupied[current >> 4] &= keep;
+    position.squares[static_cast<size_t>(cell)] = emptySquare;
+    staged[static_cast<size_t>(cell)] = emptySquare;
+    position.shown &= keep;
+}
+void Fill(Position& position, Squares& staged, int32_t cell, Square square, bool shown) {
+    const auto bit = static_cast<uint16_t>(1u << cell);
+    position.key ^= KeyPart(cell, square);
+    position.occupied[square >> 4] |= bit;
+    position.squares[static_cast<size_t>(cell)] = square;
+    staged[static_cast<size_t>(cell)] = square;
+    // Cleared first like SetSquare does: a position put together from a view may carry a shown bit on
+    // an empty cell.
+    position.shown = static_cast<uint16_t>((position.shown & ~bit) | (shown ? bit : 0));
+}
+static_assert(SquareOf(teller, Side::MINE) >> 4 == 0 && SquareOf(villager, Side::OPPONENT) >> 4 == 1);
+
 void Finish(Position& position, const Outcome& outcome) {
     position.turnCount += 1;
     if (outcome.kingTakenBy != Side::NONE) {
@@ -353,61 +376,55 @@ Outcome Apply(Position& position, History& history, Move move) {
     const int32_t to = move.to;
     // Every cell change below goes to the position and to the staged record alike.
     Squares& staged = history.Stage(position.squares);
-    const auto setSquare = [&](int32_t cell, Square square) {
-        position.SetSquare(cell, square);
-        staged[static_cast<size_t>(cell)] = square;
-    };
     if (move.IsDrop()) {
         const Side side = position.SideToMove();
         outcome.drop = true;
         const int32_t kind = position.HandKind(side, move.hand);
         position.RemoveFromHand(side, move.hand);
         // A dropped piece is a new piece of the dropping side: a Wolf comes back hidden.
-        setSquare(to, SquareOf(kind, side));
-        // The starting layout is put at turn 0 and never recorded; every later drop is.
-        if (position.turnCount > 0) outcome.repetition = RecordAndCheck(position, history, staged);
-        Finish(position, outcome);
-        return outcome;
-    }
-
-    const int32_t from = move.from;
-    const Square attacker = position.squares[static_cast<size_t>(from)];
-    const Square target = position.squares[static_cast<size_t>(to)];
-    const Side side = SideOf(attacker);
-    const bool attackerShown = position.ShownAt(from);
-    const bool targetShown = position.ShownAt(to);
-    outcome.step = ClassifyStep(KindOf(attacker), target, targetShown);
-    switch (outcome.step) {
-        case StepKind::Plain:
-            break;
-        case StepKind::Capture:
-        case StepKind::TellerUnmask:
-            // The target goes to the hand of the side it does not belong to (the attacker's).
-            outcome.taken = static_cast<int8_t>(KindOf(target));
-            outcome.takenShown = targetShown;
-            outcome.hand = OtherSide(SideOf(target));
-            if (KindOf(target) == king) outcome.kingTakenBy = side;
-            break;
-        case StepKind::WolfDefence:
-            // The attacker goes to the hand of the Wolf's side, and a King lost this way loses the game.
-            outcome.taken = static_cast<int8_t>(KindOf(attacker));
-            outcome.takenShown = attackerShown;
-            outcome.hand = SideOf(target);
-            if (KindOf(attacker) == king) outcome.kingTakenBy = SideOf(target);
-            break;
-    }
-    if (outcome.hand != Side::NONE) {
-        position.AddToHand(outcome.hand,
-                           static_cast<HandEntry>(outcome.taken | (outcome.takenShown ? shownBit : 0)));
-    }
-    if (outcome.step == StepKind::WolfDefence) {
-        position.SetShown(to, true);
+        Fill(position, staged, to, SquareOf(kind, side), false);
     } else {
-        setSquare(to, attacker);
-        position.SetShown(to, attackerShown);
+        const int32_t from = move.from;
+        const Square attacker = position.squares[static_cast<size_t>(from)];
+        const Square target = position.squares[static_cast<size_t>(to)];
+        const Side side = SideOf(attacker);
+        const bool attackerShown = position.ShownAt(from);
+        const bool targetShown = position.ShownAt(to);
+        outcome.step = ClassifyStep(KindOf(attacker), target, targetShown);
+        switch (outcome.step) {
+            case StepKind::Plain:
+                break;
+            case StepKind::Capture:
+            case StepKind::TellerUnmask:
+                // The target goes to the hand of the side it does not belong to (the attacker's).
+                outcome.taken = static_cast<int8_t>(KindOf(target));
+                outcome.takenShown = targetShown;
+                outcome.hand = OtherSide(SideOf(target));
+                if (KindOf(target) == king) outcome.kingTakenBy = side;
+                break;
+            case StepKind::WolfDefence:
+                // The attacker goes to the hand of the Wolf's side, and a King lost this way loses the game.
+                outcome.taken = static_cast<int8_t>(KindOf(attacker));
+                outcome.takenShown = attackerShown;
+                outcome.hand = SideOf(target);
+                if (KindOf(attacker) == king) outcome.kingTakenBy = SideOf(target);
+                break;
+        }
+        if (outcome.hand != Side::NONE) {
+            position.AddToHand(outcome.hand,
+                               static_cast<HandEntry>(outcome.taken | (outcome.takenShown ? shownBit : 0)));
+        }
+        if (outcome.step == StepKind::WolfDefence) {
+            position.SetShown(to, true);
+        } else {
+            if (target != emptySquare) Vacate(position, staged, to, target);
+            Fill(position, staged, to, attacker, attackerShown);
+        }
+        Vacate(position, staged, from, attacker);
     }
-    setSquare(from, emptySquare);
-    outcome.repetition = RecordAndCheck(position, history, staged);
+    // The starting layout is put at turn 0 and never recorded; every later move and drop is.
+    if (!outcome.drop || position.turnCount > 0)
+        outcome.repetition = RecordAndCheck(position, history, staged);
     Finish(position, outcome);
     return outcome;
 }
