@@ -301,6 +301,32 @@ int32_t NthBit(uint32_t bits, int32_t n) {
     return 8 * high + nthInByte[byte][static_cast<size_t>(within) & 7];
 }
 
+// The targets of the piece on `cell` as seen from it: bit j for the cell at offset j - 4. Every step
+// lands within four cells of its start, so nine bits hold them all (bit 4, the piece's own cell, is
+// never set).
+uint32_t Window(uint32_t targets, int32_t cell) {
+    return ((targets << 4) >> cell) & 0x1ffu;
+}
+// For every window: how many targets it holds, and the offset of its k-th target from the lowest.
+struct WindowTables {
+    std::array<uint8_t, 512> counts{};
+    std::array<std::array<int8_t, 8>, 512> offsets{};
+};
+constexpr WindowTables MakeWindowTables() {
+    WindowTables tables{};
+    for (size_t window = 0; window < 512; ++window) {
+        size_t k = 0;
+        for (int8_t bit = 0; bit < 9; ++bit) {
+            if (((window >> bit) & 1u) == 0) continue;
+            if (k < 8) tables.offsets[window][k] = static_cast<int8_t>(bit - 4);
+            ++k;
+        }
+        tables.counts[window] = static_cast<uint8_t>(k);
+    }
+    return tables;
+}
+constexpr WindowTables windowTables = MakeWindowTables();
+
 // n / d for n < 4096 and 1 <= d <= 15 by a multiplication.
 constexpr std::array<uint32_t, 16> MakeReciprocals() {
     std::array<uint32_t, 16> table{};
@@ -319,13 +345,13 @@ MoveSet::MoveSet(const Position& position) {
     const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(own));
-        const auto targets = static_cast<uint16_t>(TargetsOf(position, cell, notOwn, empty));
+        const uint32_t window = Window(TargetsOf(position, cell, notOwn, empty), cell);
         const uint64_t index = 0x0101010101010101ULL * static_cast<uint64_t>(pieces);
         std::memcpy(pieceOf_.data() + total, &index, sizeof index);
         firsts_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
-        total += CountCells(targets);
+        total += windowTables.counts[window];
         from_[static_cast<size_t>(pieces)] = static_cast<int8_t>(cell);
-        targets_[static_cast<size_t>(pieces)] = targets;
+        windows_[static_cast<size_t>(pieces)] = static_cast<uint16_t>(window);
         ends_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
         ++pieces;
     }
@@ -343,7 +369,8 @@ Move MoveSet::Nth(int32_t n) const {
         const int32_t count = ends_[i] - first;
         const int32_t within = n - first;
         // OPPONENT's targets count from the top: within becomes count - 1 - within, without a branch.
-        return Move::Step(from_[i], NthBit(targets_[i], (within ^ reverse_) + (count & reverse_)));
+        const auto k = static_cast<size_t>((within ^ reverse_) + (count & reverse_));
+        return Move::Step(from_[i], from_[i] + windowTables.offsets[windows_[i]][k]);
     }
     n -= steps_;
     const auto hand = static_cast<int32_t>((static_cast<uint32_t>(n) * reciprocals[empties_]) >> 16);

@@ -272,7 +272,7 @@ class MoveSet {
   private:
     // Only the first pieces_ entries are written.
     std::array<int8_t, cellCount> from_;
-    std::array<uint16_t, cellCount> targets_;
+    std::array<uint16_t, cellCount> windows_;  // each piece's targets, bit j at offset j - 4 from it
     // The steps of the pieces before this one, and up to and including it.
     std::array<uint8_t, cellCount> firsts_;
     std::array<uint8_t, cellCount> ends_;
