@@ -150,6 +150,11 @@ bool RecordAndCheck(const Position& position, History& history, const Squares& s
     return false;
 }
 
+// The side of a square known to hold a piece.
+Side PieceSide(Square square) {
+    return static_cast<Side>((square >> 3) - 1);
+}
+
 // Apply's own cell changes, the same as SetSquare's for cells whose contents it knows, in the position
 // and in the staged record. Vacate empties a cell that holds `current`; Fill puts `square` on an empty
 // cell, revealed or not. (The side of a square is its bit 4.)
@@ -414,27 +419,29 @@ Outcome Apply(Position& position, History& history, Move move) {
         const int32_t from = move.from;
         const Square attacker = position.squares[static_cast<size_t>(from)];
         const Square target = position.squares[static_cast<size_t>(to)];
-        const Side side = SideOf(attacker);
+        // Both cells' pieces read without the empty-cell case: the attacker is there, and the target
+        // is only read once it is known to be there. A legal target is the other side's.
+        const Side side = PieceSide(attacker);
         const bool attackerShown = position.ShownAt(from);
         const bool targetShown = position.ShownAt(to);
-        outcome.step = ClassifyStep(KindOf(attacker), target, targetShown);
+        outcome.step = ClassifyStep(attacker & 7, target, targetShown);
         switch (outcome.step) {
             case StepKind::Plain:
                 break;
             case StepKind::Capture:
             case StepKind::TellerUnmask:
                 // The target goes to the hand of the side it does not belong to (the attacker's).
-                outcome.taken = static_cast<int8_t>(KindOf(target));
+                outcome.taken = static_cast<int8_t>(target & 7);
                 outcome.takenShown = targetShown;
-                outcome.hand = OtherSide(SideOf(target));
-                if (KindOf(target) == king) outcome.kingTakenBy = side;
+                outcome.hand = side;
+                if ((target & 7) == king) outcome.kingTakenBy = side;
                 break;
             case StepKind::WolfDefence:
                 // The attacker goes to the hand of the Wolf's side, and a King lost this way loses the game.
-                outcome.taken = static_cast<int8_t>(KindOf(attacker));
+                outcome.taken = static_cast<int8_t>(attacker & 7);
                 outcome.takenShown = attackerShown;
-                outcome.hand = SideOf(target);
-                if (KindOf(attacker) == king) outcome.kingTakenBy = SideOf(target);
+                outcome.hand = PieceSide(target);
+                if ((attacker & 7) == king) outcome.kingTakenBy = outcome.hand;
                 break;
         }
         if (outcome.hand != Side::NONE) {
