@@ -345,6 +345,23 @@ TEST_P(IngameViewTest, TheMoversClockCountsDownOnTheSharedClock) {
     EXPECT_EQ(view->myTimerAnim->CurrentState(), "Idle");
 }
 
+// Against a person the shared clock runs on for both players: the surrender question stops no clock of an
+// online match (a match against the computer stands still instead).
+TEST_P(IngameViewTest, TheSurrenderQuestionStopsNoClockOfAnOnlineMatch) {
+    if (!MyTurn()) TheyStep(EmptyStep(*theirs));
+    ASSERT_TRUE(MyTurn());
+    app->Tap(Ingame + "/SurrenderButton");
+    app.Settle();
+    ASSERT_TRUE(app->IsShown("Modals/SurrenderModal/Panel/DenyButton"));
+    const float before = mine->MyTimer().time();
+    pair.AdvanceClock(5000);
+    app->Frames(1);
+    EXPECT_NEAR(before - mine->MyTimer().time(), 5.f, 1e-3f);
+    app->Tap("Modals/SurrenderModal/Panel/DenyButton");
+    app.Settle();
+    EXPECT_TRUE(mine->isPlaying());
+}
+
 // A window left alone still runs its frames while the match plays (its clocks move, a time-up is found);
 // once the match is over it may sleep until the next input again.
 TEST_P(IngameViewTest, TheFrameLoopKeepsRunningWhileTheMatchPlaysAndOnlyThen) {
