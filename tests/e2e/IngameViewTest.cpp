@@ -449,6 +449,9 @@ namespace {
 // no button, so that a phrase never hides what the player needs to see.
 class SpeechBubbleLayout : public ::testing::TestWithParam<const char*> {};
 
+// Canvas units between a bubble and the screen's edge, at the least.
+constexpr float BubbleEdgeMargin = 16;
+
 bool Overlap(const platform::Rect& a, const platform::Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
@@ -478,6 +481,10 @@ TEST_P(SpeechBubbleLayout, TheBubblesCoverNoCellHandRowClockOrButton) {
         EXPECT_TRUE(app->Find(Ingame).CanvasBounds().Contains(shown.min) &&
                     app->Find(Ingame).CanvasBounds().Contains(shown.max))
             << bubble << " is on the screen";
+        // Clear of the screen's top and bottom edges, alike on every device.
+        const float screenTop = app->Find(Ingame).GetScene().CanvasSize().y;
+        EXPECT_GE(shown.min.y, BubbleEdgeMargin) << bubble << " above the bottom edge";
+        EXPECT_LE(shown.max.y, screenTop - BubbleEdgeMargin) << bubble << " below the top edge";
     }
 }
 
