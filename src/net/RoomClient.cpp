@@ -110,6 +110,9 @@ class RoomClient::Impl {
         Notify([](RoomListener& l) { l.OnConnectedToMaster(); });
     }
     void On(const wire::Pong&) {}
+    // Only a client that resumes sessions reads these.
+    void On(const wire::Ack&) {}
+    void On(const wire::Resumed&) {}
     void On(const wire::Joined& m) {
         inRoom = true;
         actor = m.actor;
