@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Node.h"
 #include "platform/Scene.h"
@@ -53,7 +55,8 @@ Harness::Harness(SceneBuilder builder, Options options) : options_(std::move(opt
     if (!profile) throw std::runtime_error("harness: unknown device '" + options_.device + "'");
     folder_ = MakeTemporaryFolder();
     RuntimeOptions runtime;
-    runtime.headless = true;
+    runtime.headless = !options_.window;
+    if (options_.window) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     runtime.device = *profile;
     runtime.simulatedDevice = options_.device != "desktop";
     runtime.language = options_.language;
@@ -229,6 +232,18 @@ bool Harness::AdvanceUntil(const std::function<bool()>& done, float timeoutSecon
         Frames(1);
     }
     return true;
+}
+
+bool Harness::AdvanceUntilAnswered(const std::function<bool()>& done, const std::function<void()>& alongside,
+                                   float timeoutSeconds) {
+    return AdvanceUntil(
+        [&] {
+            if (alongside) alongside();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
+        },
+        timeoutSeconds);
 }
 
 void Harness::SavePng(const std::filesystem::path& file) {

@@ -29,6 +29,9 @@ class Harness {
         std::uint64_t seed = 1;
         float frameSeconds = 1.f / 60;
         bool audio = true;
+        // A real window on the display (SDL's own video driver and renderer choice) instead of the offscreen
+        // canvas, for measuring the windowed app; sound still goes to the dummy driver.
+        bool window = false;
     };
 
     explicit Harness(SceneBuilder builder, Options options);
@@ -84,6 +87,10 @@ class Harness {
     int Advance(float seconds);
     // Runs frames until `done` holds (true) or `timeoutSeconds` pass (false).
     bool AdvanceUntil(const std::function<bool()>& done, float timeoutSeconds = 10);
+    // The same with a millisecond of real time after each frame, so that network and HTTP threads can answer;
+    // `alongside` (polling another client, say) runs before each check of `done`.
+    bool AdvanceUntilAnswered(const std::function<bool()>& done, const std::function<void()>& alongside = {},
+                              float timeoutSeconds = 600);
 
     // --- output ----------------------------------------------------------------------------------------
     // Saves the canvas as it is now.

@@ -106,14 +106,9 @@ class MatchingScreensTest : public ::testing::Test {
 
     // Runs frames (polling the other phone too) until `done` holds; false after a long while.
     bool Until(const std::function<bool()>& done) {
-        return (*app)->AdvanceUntil(
-            [&] {
-                if (other) other->client.Poll();
-                if (done()) return true;
-                std::this_thread::sleep_for(1ms);
-                return false;
-            },
-            600);
+        return (*app)->AdvanceUntilAnswered(done, [&] {
+            if (other) other->client.Poll();
+        });
     }
 
     OtherPhone& ConnectOther() {

@@ -78,14 +78,9 @@ class RoomManagerTest : public ::testing::Test {
 
     // Runs frames (polling the other phone too) until `done` holds; false after a long while.
     bool Until(const std::function<bool()>& done) {
-        return (*app)->AdvanceUntil(
-            [&] {
-                if (other) other->client.Poll();
-                if (done()) return true;
-                std::this_thread::sleep_for(1ms);
-                return false;
-            },
-            600);
+        return (*app)->AdvanceUntilAnswered(done, [&] {
+            if (other) other->client.Poll();
+        });
     }
 
     // The app connected through the routine, its callback run.

@@ -94,15 +94,7 @@ class WebClientTest : public ::testing::Test {
     }
 
     // Runs frames until `done` holds, giving the HTTP threads real time; false after a long while.
-    bool Until(const std::function<bool()>& done) {
-        return (*app)->AdvanceUntil(
-            [&] {
-                if (done()) return true;
-                std::this_thread::sleep_for(1ms);
-                return false;
-            },
-            600);
-    }
+    bool Until(const std::function<bool()>& done) { return (*app)->AdvanceUntilAnswered(done); }
     // Frames with real time between them, for what must not happen.
     void Idle(int frames = 60) {
         for (int i = 0; i < frames; ++i) {
