@@ -1,0 +1,22 @@
+#include "online/ReconnectingMark.h"
+
+#include "online/RoomManager.h"
+#include "shell/Ui.h"
+
+ReconnectingMark& ReconnectingMark::Build(platform::Node& screenRoot) {
+    platform::Node& holder = Ui::Stretched(screenRoot, "ReconnectingMark");
+    auto& component = holder.AddComponent<ReconnectingMark>();
+    platform::Node& mark = holder.AddChild("Mark").Place({0.5f, 1}, {0, -60}, {260, 60});
+    Ui::Fill(mark, Ui::Colors::NightLight.WithAlpha(0.92f), "UI/RoundRect").SetRaycastTarget(false);
+    Ui::LocalizedLabel(mark, "Label", Const::LocalizeKey::Reconnecting, 28, Ui::Colors::Moon)
+        .GetNode()
+        .Stretch();
+    mark.SetActive(false);
+    component.mark = &mark;
+    return component;
+}
+
+void ReconnectingMark::OnUpdate(float) {
+    const bool shown = RoomManager::IsResuming();
+    if (mark && mark->ActiveSelf() != shown) mark->SetActive(shown);
+}
