@@ -31,6 +31,7 @@ class LocalRoomService {
 
     uint16_t Port() const { return port; }
     std::string Url() const { return "ws://127.0.0.1:" + std::to_string(port); }
+    std::string MetricsText() const { return server->MetricsText(); }
 
   private:
     void Start(uint16_t wanted) {
