@@ -146,6 +146,11 @@ class SessionThread final : public asio::execution_context::service {
     Clock::time_point LastSweep() const { return lastSweep; }
     void MarkDirty(std::shared_ptr<WebSocketSession> session) { dirty.push_back(std::move(session)); }
     std::span<char> ReadBuffer() { return readBuffer; }
+    // This thread's message counters, found once.
+    MessageCounters& Counters(Shared& shared) {
+        if (!counters) counters = &shared.CountersOf(io);
+        return *counters;
+    }
 
     // Sweeps `session` every `period` until it has ended or left this thread (its residence changes).
     void Add(const std::shared_ptr<WebSocketSession>& session, Clock::duration period, uint64_t residence) {
@@ -184,6 +189,7 @@ class SessionThread final : public asio::execution_context::service {
     static constexpr size_t SweepSlices = 16;
 
     asio::io_context& io;
+    MessageCounters* counters = nullptr;
     int depth = 0;
     std::vector<std::shared_ptr<WebSocketSession>> dirty;
     std::vector<std::shared_ptr<WebSocketSession>> flushing;
@@ -590,9 +596,9 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     }
 
     void HandleMessage(std::string_view text, bool isText) {
-        Metrics& m = shared->metrics;
-        m.messagesReceived.fetch_add(1, std::memory_order_relaxed);
-        m.bytesReceived.fetch_add(text.size(), std::memory_order_relaxed);
+        MessageCounters& counters = thread->Counters(*shared);
+        MessageCounters::Add(counters.received, 1);
+        MessageCounters::Add(counters.bytesReceived, text.size());
 
         if (!isText) return Close(CloseCode::UnsupportedData, "text frames only", CloseCause::Binary);
         if (!TakeToken()) {
@@ -677,11 +683,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     }
 
     void SendOutbox() {
-        Metrics& m = shared->metrics;
+        MessageCounters& counters = thread->Counters(*shared);
         for (Delivery& d : outbox) {
             if (d.peer.get() != this) {
-                m.messagesRelayed.fetch_add(1, std::memory_order_relaxed);
-                m.bytesRelayed.fetch_add(d.text->size(), std::memory_order_relaxed);
+                MessageCounters::Add(counters.relayed, 1);
+                MessageCounters::Add(counters.bytesRelayed, d.text->size());
             }
             d.peer->Deliver(d.text);
         }
@@ -736,7 +742,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             left -= size;
             if (front.opcode == Opcode::Text) {
                 queuedBytes -= front.payload->size();
-                shared->metrics.messagesSent.fetch_add(1, std::memory_order_relaxed);
+                MessageCounters::Add(thread->Counters(*shared).sent, 1);
             } else if (front.opcode == Opcode::Close) {
                 // The close frame is out: send nothing more, and read on until the client closes too.
                 boost::system::error_code ignored;
