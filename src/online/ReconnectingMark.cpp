@@ -6,8 +6,10 @@
 ReconnectingMark& ReconnectingMark::Build(platform::Node& screenRoot) {
     platform::Node& holder = Ui::Stretched(screenRoot, "ReconnectingMark");
     auto& component = holder.AddComponent<ReconnectingMark>();
-    platform::Node& mark = holder.AddChild("Mark").Place({0.5f, 1}, {0, -60}, {260, 60});
-    Ui::Fill(mark, Ui::Colors::NightLight.WithAlpha(0.92f), "UI/RoundRect").SetRaycastTarget(false);
+    // At the foot of the screen, below the last row of the match screen and the matching screen's button,
+    // where it covers nothing.
+    platform::Node& mark = holder.AddChild("Mark").Place({0.5f, 0}, {0, 48}, {280, 56});
+    Ui::Fill(mark, Ui::Colors::NightLight, "UI/RoundRect").SetRaycastTarget(false);
     Ui::LocalizedLabel(mark, "Label", Const::LocalizeKey::Reconnecting, 28, Ui::Colors::Moon)
         .GetNode()
         .Stretch();
