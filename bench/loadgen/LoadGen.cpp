@@ -751,6 +751,15 @@ int Run(Settings s, const std::string& serverUrl, int serverThreads, int process
         kill(serverPid, SIGTERM);
         int serverStatus = 0;
         waitpid(serverPid, &serverStatus, 0);
+        // A crash, or a sanitizer's report at exit, fails the run as a lost call does.
+        if (!WIFEXITED(serverStatus) || WEXITSTATUS(serverStatus) != 0) {
+            if (WIFSIGNALED(serverStatus)) {
+                std::fprintf(stderr, "loadgen: the server ended by signal %d\n", WTERMSIG(serverStatus));
+            } else {
+                std::fprintf(stderr, "loadgen: the server ended with status %d\n", WEXITSTATUS(serverStatus));
+            }
+            status = 3;
+        }
     }
     return status;
 }
