@@ -58,6 +58,10 @@ const char* CauseName(CloseCause cause) {
             return "full";
         case CloseCause::Idle:
             return "idle";
+        case CloseCause::ResumeRefused:
+            return "resume_refused";
+        case CloseCause::ResumedElsewhere:
+            return "resumed_elsewhere";
         case CloseCause::BadRequest:
             return "bad_request";
         case CloseCause::Memory:
@@ -141,6 +145,11 @@ std::string Shared::MetricsText() {
     const size_t rooms = lobby.RoomCount();
     const size_t peers = lobby.PeerCount();
     auto relaxed = [](const auto& counter) { return counter.load(std::memory_order_relaxed); };
+    auto summed = [&](std::atomic<uint64_t> MessageCounters::*counter) {
+        uint64_t sum = 0;
+        for (const auto& counters : messageCounters) sum += relaxed((*counters).*counter);
+        return sum;
+    };
     std::string out;
     auto metric = [&](const char* name, const char* type, const char* help, auto value) {
         out += fmt::format("# HELP {0} {1}\n# TYPE {0} {2}\n{0} {3}\n", name, help, type, value);
@@ -155,19 +164,38 @@ std::string Shared::MetricsText() {
     metric("moonfold_http_requests_total", "counter", "HTTP requests answered.",
            relaxed(metrics.httpRequests));
     metric("moonfold_messages_received_total", "counter", "WebSocket messages received.",
-           relaxed(metrics.messagesReceived));
+           summed(&MessageCounters::received));
     metric("moonfold_bytes_received_total", "counter", "Bytes of WebSocket messages received.",
-           relaxed(metrics.bytesReceived));
+           summed(&MessageCounters::bytesReceived));
     metric("moonfold_messages_relayed_total", "counter", "Messages relayed from one client to another.",
-           relaxed(metrics.messagesRelayed));
+           summed(&MessageCounters::relayed));
     metric("moonfold_bytes_relayed_total", "counter", "Bytes of messages relayed from one client to another.",
-           relaxed(metrics.bytesRelayed));
+           summed(&MessageCounters::bytesRelayed));
     metric("moonfold_messages_sent_total", "counter", "WebSocket messages written, replies included.",
-           relaxed(metrics.messagesSent));
+           summed(&MessageCounters::sent));
     metric("moonfold_sessions_moved_total", "counter", "Sessions handed to the I/O thread of their room.",
            relaxed(metrics.moved));
     metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",
            relaxed(metrics.buffered));
+    metric("moonfold_held_sessions", "gauge", "Sessions held for a resume, without a connection.",
+           relaxed(metrics.held));
+    metric("moonfold_session_drops_total", "counter",
+           "Connections that ended without leave or a close frame and left their session held.",
+           relaxed(metrics.drops));
+    metric("moonfold_session_resumes_total", "counter", "Held sessions taken back by a new connection.",
+           relaxed(metrics.resumes));
+    metric("moonfold_session_resumes_refused_total", "counter",
+           "Resumes refused: a token that holds no session, or a session that cannot replay what was missed.",
+           relaxed(metrics.refused));
+    metric("moonfold_messages_replayed_total", "counter", "Kept messages sent again after a resume.",
+           relaxed(metrics.replayed));
+    out +=
+        "# HELP moonfold_held_sessions_expired_total Held sessions given up, by cause.\n"
+        "# TYPE moonfold_held_sessions_expired_total counter\n";
+    out += fmt::format("moonfold_held_sessions_expired_total{{cause=\"grace\"}} {}\n",
+                       relaxed(metrics.expiredGrace));
+    out += fmt::format("moonfold_held_sessions_expired_total{{cause=\"queue\"}} {}\n",
+                       relaxed(metrics.expiredQueue));
     out +=
         "# HELP moonfold_closes_total Connections ended, by cause.\n# TYPE moonfold_closes_total counter\n";
     for (size_t i = 0; i < metrics.closes.size(); ++i) {

@@ -1,12 +1,15 @@
 // moonfold-loadgen: pairs of clients in rooms of two, each relaying "others" calls to its partner through
 // the room service at a steady rate. Prints one line:
-//   relay_p50_us=… relay_p99_us=… tcp_rtt_p50_us=… lost=… cpu_us_per_msg=…
+//   relay_p50_us=… relay_p99_us=… tcp_rtt_p50_us=… tcp_rtt_p99_us=… lost=… cpu_us_per_msg=…
+//   echo_cpu_us_per_msg=… generator_busy=…
 // relay: send to receipt through the service, by the monotonic clock, over the calls sent in the measured
-// window; tcp_rtt: a raw loopback TCP echo pinged once a millisecond during the same window (the CPU its
-// echo thread spends per message, the floor this machine sets, goes to standard error); lost: calls sent in
+// window; tcp_rtt: a raw loopback TCP echo pinged once a millisecond during the same window; echo_cpu: the
+// CPU its echo thread spends per message, the floor this machine sets; lost: calls sent in
 // the window that never arrived; cpu: the service's own CPU time over the window (process_cpu_seconds_total
 // from its /metrics at the window's two ends) per message it counted as relayed in the window
-// (moonfold_messages_relayed_total) - nothing of the generator is in it. Without --server it starts
+// (moonfold_messages_relayed_total) - nothing of the generator is in it; generator_busy: the CPU the
+// generator processes spent in the window over what their I/O threads could have spent (near 1: the
+// generator, not the service, sets the figures). Without --server it starts
 // build/server/moonfold-server in a child process. Figures and how they were taken: docs/operations.md,
 // "Capacity" (one server thread: about 30 µs of CPU a relayed message at 10,000 a second, 1.9 times the raw
 // echo's; 10 µs when saturated at about 100,000 a second).
@@ -22,7 +25,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -43,10 +45,11 @@
 #include <sstream>
 #include <thread>
 
-#include "base/CommandLine.h"
+#include "LoadGen.h"
 #include "net/ServiceUrl.h"
 #include "net/wire/Messages.h"
 
+namespace loadgen {
 namespace {
 
 namespace asio = boost::asio;
@@ -72,16 +75,6 @@ struct Window {
     int64_t start = 0;
     int64_t measureStart = 0;
     int64_t measureEnd = 0;
-};
-
-struct Settings {
-    std::string host = "127.0.0.1";
-    uint16_t port = 0;
-    std::string path = "/";
-    int rooms = 1000;
-    double seconds = 10;
-    double rate = 5;  // calls a second per client
-    int threads = 4;  // I/O threads of each generator process
 };
 
 // What one I/O thread of a generator measured.
@@ -383,6 +376,7 @@ struct SetupReport {
 };
 
 struct ResultHeader {
+    uint64_t cpuUs = 0;  // the process's CPU time within the measured window
     uint64_t sent = 0;
     uint64_t received = 0;
     uint64_t failures = 0;
@@ -395,6 +389,13 @@ struct Worker {
     int fromWorker = -1;
 };
 
+int64_t ProcessCpuUs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1'000'000 +
+           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
 // The body of one generator process: set up its rooms, report, wait for the window, run it, report.
 int RunWorker(const Settings& s, int firstRoom, int endRoom, int in, int out) {
     Generator generator(s, firstRoom, endRoom);
@@ -404,10 +405,15 @@ int RunWorker(const Settings& s, int firstRoom, int endRoom, int in, int out) {
     Window window;
     if (!ReadAll(in, &window, sizeof window)) return 1;
     generator.StartSending(window);
+    SleepUntilUs(window.measureStart);
+    const int64_t cpuAtStart = ProcessCpuUs();
+    SleepUntilUs(window.measureEnd);
+    const int64_t cpuAtEnd = ProcessCpuUs();
     SleepUntilUs(window.measureEnd + 2'000'000);  // let what is in flight arrive
     generator.Stop();
 
     ResultHeader header;
+    header.cpuUs = static_cast<uint64_t>(std::max<int64_t>(0, cpuAtEnd - cpuAtStart));
     std::vector<uint32_t> latencies;
     for (auto& t : generator.stats) {
         latencies.insert(latencies.end(), t->latencyUs.begin(), t->latencyUs.end());
@@ -432,6 +438,7 @@ Worker StartWorker(const Settings& s, int firstRoom, int endRoom) {
     worker.pid = fork();
     if (worker.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        setsid();  // a scheduling group of its own (see StartServer)
         close(down[1]);
         close(up[0]);
         std::fflush(stderr);
@@ -596,6 +603,11 @@ pid_t StartServer(const std::string& program, uint16_t port, int rooms, int thre
     pid_t child = fork();
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // a load generator that dies takes its server with it
+        // Where Linux schedules by session (autogroup, the default on desktops and many servers), the
+        // processes of one session share one fair share of the CPU: in the generator's session the server
+        // would get only what the generator's threads leave of it on a busy machine. In a session of its
+        // own it competes as a service on its own host does.
+        setsid();
         execl(program.c_str(), "moonfold-server", "--listen", listen.c_str(), "--log-level", "warn",
               "--max-connections", connections.c_str(), "--threads", threadCount.c_str(),
               static_cast<char*>(nullptr));
@@ -606,30 +618,7 @@ pid_t StartServer(const std::string& program, uint16_t port, int rooms, int thre
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Settings s;
-    std::string serverUrl;
-    int serverThreads = 1;
-    int processes = 0;
-    CLI::App app{"moonfold-loadgen: relay latency, loss and CPU of the room service under many rooms"};
-    app.add_option("--rooms", s.rooms, "Rooms of two clients")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 100000));
-    app.add_option("--seconds", s.seconds, "Length of the measured window")
-        ->capture_default_str()
-        ->check(CLI::Range(0.5, 3600.0));
-    app.add_option("--server", serverUrl, "ws://HOST:PORT of a running service (default: start one)");
-    app.add_option("--rate", s.rate, "Calls a second each client sends")
-        ->capture_default_str()
-        ->check(CLI::Range(0.1, 1000.0));
-    app.add_option("--threads", s.threads, "I/O threads of each generator process")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 64));
-    app.add_option("--processes", processes, "Generator processes (default: as the descriptor limit needs)")
-        ->check(CLI::Range(1, 64));
-    app.add_option("--server-threads", serverThreads, "--threads of the service it starts")
-        ->capture_default_str();
-    if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
+int Run(Settings s, const std::string& serverUrl, int serverThreads, int processes) {
     signal(SIGPIPE, SIG_IGN);
 
     // 1. Descriptors: the server this starts inherits the raised limit; the clients are split so that each
@@ -727,6 +716,7 @@ int main(int argc, char** argv) {
             total.sent += header.sent;
             total.received += header.received;
             total.failures += header.failures;
+            total.cpuUs += header.cpuUs;
         }
         for (Worker& w : workers) {
             int workerStatus = 0;
@@ -744,10 +734,16 @@ int main(int argc, char** argv) {
             "client failures; a raw TCP echo costs %.2f us of CPU a message\n",
             static_cast<unsigned long long>(total.sent), static_cast<unsigned long long>(total.received),
             relayed, static_cast<unsigned long long>(total.failures), echo.echoCpuUsPerMessage.load());
-        std::printf("relay_p50_us=%u relay_p99_us=%u tcp_rtt_p50_us=%u lost=%lld cpu_us_per_msg=%.2f\n",
-                    Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(echo.rtts, 0.50),
-                    static_cast<long long>(total.sent) - static_cast<long long>(total.received),
-                    cpuPerMessage);
+        const double generatorBusy =
+            static_cast<double>(total.cpuUs) / (s.seconds * 1e6 * static_cast<double>(s.threads * processes));
+        std::printf(
+            "relay_p50_us=%u relay_p99_us=%u tcp_rtt_p50_us=%u tcp_rtt_p99_us=%u lost=%lld "
+            "cpu_us_per_msg=%.2f "
+            "echo_cpu_us_per_msg=%.2f generator_busy=%.2f\n",
+            Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(echo.rtts, 0.50),
+            Percentile(echo.rtts, 0.99),
+            static_cast<long long>(total.sent) - static_cast<long long>(total.received), cpuPerMessage,
+            echo.echoCpuUsPerMessage.load(), generatorBusy);
         std::fflush(stdout);
         if (total.failures > 0 || failedRooms > 0 || total.sent != total.received) status = 3;
     }
@@ -758,3 +754,5 @@ int main(int argc, char** argv) {
     }
     return status;
 }
+
+}  // namespace loadgen

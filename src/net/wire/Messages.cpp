@@ -60,10 +60,29 @@ class Fields {
     uint32_t UInt32(const char* key) {
         const Json* value = Find(key);
         if (!value) return Fail(std::string("missing field \"") + key + "\""), 0;
-        if (!value->is_number_unsigned() || value->get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
+        return UInt32Of(*value, key);
+    }
+
+    // A message's own "seq": absent, or an unsigned 32-bit integer from 1.
+    std::optional<uint32_t> Seq() {
+        const Json* value = Find("seq");
+        if (!value) return std::nullopt;
+        const uint32_t seq = UInt32Of(*value, "seq");
+        if (seq == 0 && Ok()) Fail("field \"seq\" must be at least 1");
+        return seq;
+    }
+
+    std::optional<std::string> OptionalString(const char* key) {
+        const Json* value = Find(key);
+        if (!value || value->is_null()) return std::nullopt;
+        return String(key);
+    }
+
+    uint32_t UInt32Of(const Json& value, const char* key) {
+        if (!value.is_number_unsigned() || value.get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
             return Fail(std::string("field \"") + key + "\" must be an unsigned 32-bit integer"), 0;
         }
-        return static_cast<uint32_t>(value->get<uint64_t>());
+        return static_cast<uint32_t>(value.get<uint64_t>());
     }
 
     std::vector<int32_t> Int32List(const char* key) {
@@ -205,7 +224,8 @@ struct RawValue {
 };
 
 struct RawFields {
-    RawValue op, version, t, name, maxPlayers, visible, open, method, target, arg, object, local, properties;
+    RawValue op, version, t, name, maxPlayers, visible, open, method, target, arg, object, local, properties,
+        seq, token, reservation;
     std::string error;
 
     RawValue* Slot(std::string_view key) {
@@ -215,11 +235,11 @@ struct RawFields {
             case 2:
                 return key == "op" ? &op : nullptr;
             case 3:
-                return key == "arg" ? &arg : nullptr;
+                return key == "arg" ? &arg : key == "seq" ? &seq : nullptr;
             case 4:
                 return key == "name" ? &name : key == "open" ? &open : nullptr;
             case 5:
-                return key == "local" ? &local : nullptr;
+                return key == "local" ? &local : key == "token" ? &token : nullptr;
             case 6:
                 return key == "method"   ? &method
                        : key == "target" ? &target
@@ -229,6 +249,8 @@ struct RawFields {
                 return key == "version" ? &version : key == "visible" ? &visible : nullptr;
             case 10:
                 return key == "maxPlayers" ? &maxPlayers : key == "properties" ? &properties : nullptr;
+            case 11:
+                return key == "reservation" ? &reservation : nullptr;
             default:
                 return nullptr;
         }
@@ -671,6 +693,8 @@ class CommonShape {
     RawValue scratch;  // the value of a field no request has
 };
 
+Parsed<Request> BuildRequestBody(RawFields& f, const std::string& op);
+
 // The request the fields of one frame make, or what is wrong with them.
 Parsed<Request> BuildRequest(RawFields& f) {
     Parsed<Request> result;
@@ -679,6 +703,20 @@ Parsed<Request> BuildRequest(RawFields& f) {
         return result;
     }
     const std::string& op = f.op.text;
+    // The request's own seq, for the kinds that carry one; read first, so that its error comes first.
+    std::optional<uint32_t> seq;
+    if (op != "hello" && op != "ping" && op != "ack" && op != "resume" &&
+        f.seq.kind != RawValue::Kind::Missing) {
+        seq = f.UInt32(f.seq, "seq");
+        if (seq == 0u && f.Ok()) f.Fail("field \"seq\" must be at least 1");
+    }
+    result = BuildRequestBody(f, op);
+    if (result) result.seq = seq;
+    return result;
+}
+
+Parsed<Request> BuildRequestBody(RawFields& f, const std::string& op) {
+    Parsed<Request> result;
     if (op == "call") {
         Call call;
         call.object = f.Int32(f.object, "object", 0);
@@ -705,12 +743,28 @@ Parsed<Request> BuildRequest(RawFields& f) {
         create.open = f.Bool(f.open, "open", true);
         return Finish<Request>(f, std::move(create));
     }
-    if (op == "join") return Finish<Request>(f, JoinRoom{f.String(f.name, "name")});
+    if (op == "join") {
+        JoinRoom join;
+        join.name = f.String(f.name, "name");
+        if (f.reservation.kind != RawValue::Kind::Missing && f.reservation.kind != RawValue::Kind::Null) {
+            join.reservation = f.String(f.reservation, "reservation");
+        }
+        return Finish<Request>(f, std::move(join));
+    }
     if (op == "joinRandom") return Finish<Request>(f, JoinRandomRoom{});
     if (op == "leave") return Finish<Request>(f, LeaveRoom{});
     if (op == "setProperties")
         return Finish<Request>(f, SetProperties{f.Properties(f.properties, "properties")});
     if (op == "setOpen") return Finish<Request>(f, SetOpen{f.Bool(f.open, "open")});
+    if (op == "ack") return Finish<Request>(f, Ack{f.UInt32(f.seq, "seq")});
+    if (op == "resume") {
+        Resume resume;
+        resume.version = f.String(f.version, "version");
+        resume.token = f.String(f.token, "token");
+        resume.seq = f.UInt32(f.seq, "seq");
+        resume.t = f.UInt32(f.t, "t");
+        return Finish<Request>(f, std::move(resume));
+    }
 
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
     return result;
@@ -743,12 +797,27 @@ Parsed<Request> ParseRequest(std::string_view text) {
     return detail::ParseRequestGenerally(text);
 }
 
+namespace {
+Parsed<ServerMessage> ParseServerMessageBody(Fields& f, const std::string& op);
+}  // namespace
+
 Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
     Parsed<ServerMessage> result;
     std::string op;
     std::optional<Json> object = ReadObject(text, result, op);
     if (!object) return result;
     Fields f(*object);
+    std::optional<uint32_t> seq;
+    if (op != "welcome" && op != "pong" && op != "ack" && op != "resumed") seq = f.Seq();
+    result = ParseServerMessageBody(f, op);
+    if (result) result.seq = seq;
+    return result;
+}
+
+namespace {
+
+Parsed<ServerMessage> ParseServerMessageBody(Fields& f, const std::string& op) {
+    Parsed<ServerMessage> result;
 
     if (op == "call") {
         CallNotice call;
@@ -762,7 +831,16 @@ Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
         uint32_t t = f.UInt32("t");
         int32_t serverTime = f.Int32("serverTime");
         if (op == "pong") return Finish<ServerMessage>(f, Pong{t, serverTime});
-        return Finish<ServerMessage>(f, Welcome{t, serverTime});
+        return Finish<ServerMessage>(f, Welcome{t, serverTime, f.OptionalString("token")});
+    }
+    if (op == "ack") return Finish<ServerMessage>(f, Ack{f.UInt32("seq")});
+    if (op == "resumed") {
+        Resumed resumed;
+        resumed.token = f.String("token");
+        resumed.seq = f.UInt32("seq");
+        resumed.t = f.UInt32("t");
+        resumed.serverTime = f.Int32("serverTime");
+        return Finish<ServerMessage>(f, std::move(resumed));
     }
     if (op == "joined") {
         Joined joined;
@@ -794,6 +872,13 @@ Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
         }
     }
     if (op == "left") return Finish<ServerMessage>(f, Left{});
+    if (op == "redirect") {
+        Redirect redirect;
+        redirect.url = f.String("url");
+        redirect.name = f.String("name");
+        redirect.reservation = f.String("reservation");
+        return Finish<ServerMessage>(f, std::move(redirect));
+    }
     if (op == "playerEntered") return Finish<ServerMessage>(f, PlayerEntered{f.Int32("actor")});
     if (op == "playerLeft") {
         PlayerLeft left;
@@ -817,8 +902,6 @@ Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
     return result;
 }
-
-namespace {
 
 // Writes JSON text directly: messages are small and the relay path writes one per call.
 class Writer {
@@ -964,7 +1047,10 @@ std::string Encode(const Request& request) {
                     .Value(m.open)
                     .Done();
             } else if constexpr (std::is_same_v<M, JoinRoom>) {
-                return Writer("join").Field("name").Value(m.name).Done();
+                Writer w("join");
+                w.Field("name").Value(m.name);
+                if (m.reservation) w.Field("reservation").Value(*m.reservation);
+                return w.Done();
             } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
                 return Writer("joinRandom").Done();
             } else if constexpr (std::is_same_v<M, LeaveRoom>) {
@@ -973,6 +1059,19 @@ std::string Encode(const Request& request) {
                 return Writer("setProperties").Field("properties").Value(m.properties).Done();
             } else if constexpr (std::is_same_v<M, SetOpen>) {
                 return Writer("setOpen").Field("open").Value(m.open).Done();
+            } else if constexpr (std::is_same_v<M, Ack>) {
+                return Writer("ack").Field("seq").Value(m.seq).Done();
+            } else if constexpr (std::is_same_v<M, Resume>) {
+                return Writer("resume")
+                    .Field("version")
+                    .Value(m.version)
+                    .Field("token")
+                    .Value(m.token)
+                    .Field("seq")
+                    .Value(m.seq)
+                    .Field("t")
+                    .Value(m.t)
+                    .Done();
             } else {
                 static_assert(std::is_same_v<M, Call>);
                 Writer w("call");
@@ -1010,7 +1109,10 @@ std::string Encode(const ServerMessage& message) {
         [](const auto& m) -> std::string {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, Welcome>) {
-                return Writer("welcome").Field("t").Value(m.t).Field("serverTime").Value(m.serverTime).Done();
+                Writer w("welcome");
+                w.Field("t").Value(m.t).Field("serverTime").Value(m.serverTime);
+                if (m.token) w.Field("token").Value(*m.token);
+                return w.Done();
             } else if constexpr (std::is_same_v<M, Pong>) {
                 return Writer("pong").Field("t").Value(m.t).Field("serverTime").Value(m.serverTime).Done();
             } else if constexpr (std::is_same_v<M, Joined>) {
@@ -1047,12 +1149,47 @@ std::string Encode(const ServerMessage& message) {
                     .Field("open")
                     .Value(m.open)
                     .Done();
+            } else if constexpr (std::is_same_v<M, Ack>) {
+                return Writer("ack").Field("seq").Value(m.seq).Done();
+            } else if constexpr (std::is_same_v<M, Resumed>) {
+                return Writer("resumed")
+                    .Field("token")
+                    .Value(m.token)
+                    .Field("seq")
+                    .Value(m.seq)
+                    .Field("t")
+                    .Value(m.t)
+                    .Field("serverTime")
+                    .Value(m.serverTime)
+                    .Done();
+            } else if constexpr (std::is_same_v<M, Redirect>) {
+                return Writer("redirect")
+                    .Field("url")
+                    .Value(m.url)
+                    .Field("name")
+                    .Value(m.name)
+                    .Field("reservation")
+                    .Value(m.reservation)
+                    .Done();
             } else {
                 static_assert(std::is_same_v<M, CallNotice>);
                 return EncodeCallNotice(m.sender, m.object, m.method, m.arg);
             }
         },
         message);
+}
+
+std::string WithSeq(std::string_view encoded, uint32_t seq) {
+    // Every encoded message ends with the brace of its object: the field goes in front of it.
+    char digits[12];
+    auto written = std::to_chars(digits, digits + sizeof digits, seq);
+    std::string out;
+    out.reserve(encoded.size() + 8 + static_cast<size_t>(written.ptr - digits));
+    out.append(encoded.substr(0, encoded.empty() ? 0 : encoded.size() - 1));
+    out.append(",\"seq\":", 7);
+    out.append(digits, written.ptr);
+    out += '}';
+    return out;
 }
 
 }  // namespace wire
