@@ -147,7 +147,8 @@ class RoomClient::Impl {
         redirected = Seat{m.name, m.reservation};
         ++generation;
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion, trustedCaFile);
+        transport.Open(generation, *url, gameVersion, trustedCaFile,
+                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
     }
     void On(const wire::Pong&) {}
     void On(const wire::Resumed&) {
