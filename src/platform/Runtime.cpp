@@ -55,9 +55,10 @@ void HintOverride(const char* name, const char* value) {
 }
 
 #if CHECKS_GL
-// On Linux a GPU driver works through a device node: a DRM render node, or NVIDIA's own. Without one this
-// process may open, the only GL it can get is Mesa's CPU rasteriser, and the software renderer is chosen
-// without starting that GL at all (once started, its threads and memory stay for the process).
+// On Linux a GPU driver works through a device node: a DRM render node, NVIDIA's own, or WSL's bridge to
+// the host's GPU. Without one this process may open, the only GL it can get is Mesa's CPU rasteriser, and
+// the software renderer is chosen without starting that GL at all (once started, its threads and memory
+// stay for the process).
 bool HasNoGpuDevice() {
 #ifdef __linux__
     if (const char* forced = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
@@ -71,7 +72,7 @@ bool HasNoGpuDevice() {
             return false;
         }
     }
-    return access("/dev/nvidiactl", R_OK | W_OK) != 0;
+    return access("/dev/nvidiactl", R_OK | W_OK) != 0 && access("/dev/dxg", R_OK | W_OK) != 0;
 #else
     return false;
 #endif
