@@ -71,16 +71,22 @@ void DestroyTexture(SDL_Texture* texture) {
 }
 
 Renderer::Renderer(SDL_Renderer* sdl, SDL_Surface* softwareTarget) : sdl_(sdl) {
-    SDL_RendererInfo info{};
-    if (softwareTarget && softwareTarget->format->format == SDL_PIXELFORMAT_ARGB8888 &&
-        SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
-        soft_ = std::make_unique<SoftCanvas>(softwareTarget);
-    }
+    SetSoftwareTarget(softwareTarget);
     SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(white, nullptr, 0xFFFFFFFFu);
     white_ = CreateTexture(sdl_, white);
     SDL_FreeSurface(white);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::SetSoftwareTarget(SDL_Surface* target) {
+    if (soft_ && soft_->Target() == target) return;
+    soft_.reset();
+    SDL_RendererInfo info{};
+    if (target && target->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        soft_ = std::make_unique<SoftCanvas>(target);
+    }
 }
 
 Renderer::~Renderer() {

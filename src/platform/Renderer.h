@@ -39,6 +39,9 @@ class Renderer {
     ~Renderer();
 
     SDL_Renderer* Sdl() const { return sdl_; }
+    // The surface the software renderer draws into, for drawing on the CPU as above (null: through SDL
+    // only). A window's surface changes with its size.
+    void SetSoftwareTarget(SDL_Surface* target);
     // Sets the output size in pixels and the canvas it shows (the canvas is scaled uniformly to fill it).
     void SetViewport(int pixelWidth, int pixelHeight, Vec2 canvasSize);
     float PixelScale() const { return scale_; }

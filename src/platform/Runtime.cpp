@@ -2,6 +2,16 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+// Phones keep their GPU renderer: only desktops ask which GL they were given.
+#if !defined(__ANDROID__) && !defined(__IPHONEOS__)
+#define CHECKS_GL 1
+#include <SDL_opengl.h>
+#ifdef __linux__
+#include <unistd.h>
+#endif
+#else
+#define CHECKS_GL 0
+#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -11,7 +21,9 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/Audio.h"
 #include "platform/Renderer.h"
@@ -41,6 +53,42 @@ void KeepLargeBlocksApart() {
 void HintOverride(const char* name, const char* value) {
     SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
 }
+
+#if CHECKS_GL
+// On Linux a GPU driver works through a device node: a DRM render node, NVIDIA's own, or WSL's bridge to
+// the host's GPU. Without one this process may open, the only GL it can get is Mesa's CPU rasteriser, and
+// the software renderer is chosen without starting that GL at all (once started, its threads and memory
+// stay for the process).
+bool HasNoGpuDevice() {
+#ifdef __linux__
+    if (const char* forced = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+        forced && *forced && std::string_view(forced) != "0") {
+        return true;
+    }
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0 &&
+            access(entry.path().c_str(), R_OK | W_OK) == 0) {
+            return false;
+        }
+    }
+    return access("/dev/nvidiactl", R_OK | W_OK) != 0 && access("/dev/dxg", R_OK | W_OK) != 0;
+#else
+    return false;
+#endif
+}
+
+// The GL_RENDERER string of a GL renderer's context, or "" for a renderer of another kind.
+std::string GlRendererName(SDL_Renderer* sdl) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl")
+        return {};
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString ? getString(GL_RENDERER) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+#endif
 
 }  // namespace
 
@@ -116,24 +164,14 @@ Runtime::Runtime(RuntimeOptions options)
             SDL_CreateRGBSurfaceWithFormat(0, profile.width, profile.height, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl_ = canvas_ ? SDL_CreateSoftwareRenderer(canvas_) : nullptr;
     } else {
-        // The window shows the screen scaled to fit the desktop.
-        SDL_Rect usable{0, 0, 1280, 800};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        const float fit =
-            std::min({1.f, 0.9f * static_cast<float>(usable.h) / static_cast<float>(profile.height),
-                      0.9f * static_cast<float>(usable.w) / static_cast<float>(profile.width)});
-        const int w = std::max(RuntimeOptions::MinWindowWidth,
-                               static_cast<int>(std::lround(static_cast<float>(profile.width) * fit)));
-        const int h = std::max(RuntimeOptions::MinWindowHeight,
-                               static_cast<int>(std::lround(static_cast<float>(profile.height) * fit)));
-        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
-        SDL_SetWindowMinimumSize(window_, RuntimeOptions::MinWindowWidth, RuntimeOptions::MinWindowHeight);
-        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        MakeWindow(profile);
     }
     if (!sdl_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl_, &info) == 0) {
+        softwareWindow_ = window_ && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
     renderer_ = std::make_unique<Renderer>(sdl_, canvas_);
 
     Device::Settings settings{profile, options_.language, options_.dataFolder, options_.cacheFolder,
@@ -155,11 +193,101 @@ Runtime::Runtime(RuntimeOptions options)
     UpdateViewport();
 }
 
+void Runtime::MakeWindow(const Device::Profile& profile) {
+    // The window shows the screen scaled to fit the desktop.
+    SDL_Rect usable{0, 0, 1280, 800};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const float fit = std::min({1.f, 0.9f * static_cast<float>(usable.h) / static_cast<float>(profile.height),
+                                0.9f * static_cast<float>(usable.w) / static_cast<float>(profile.width)});
+    const int w = std::max(RuntimeOptions::MinWindowWidth,
+                           static_cast<int>(std::lround(static_cast<float>(profile.width) * fit)));
+    const int h = std::max(RuntimeOptions::MinWindowHeight,
+                           static_cast<int>(std::lround(static_cast<float>(profile.height) * fit)));
+    // Hidden until its renderer is chosen: choosing may make it again.
+    const auto create = [&] {
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+        if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+        SDL_SetWindowMinimumSize(window_, RuntimeOptions::MinWindowWidth, RuntimeOptions::MinWindowHeight);
+    };
+    create();
+#if CHECKS_GL
+    // A GL that rasterises on the CPU (a virtual display, a machine without a GPU driver) gives way to the
+    // software renderer, unless a renderer was named (SDL_RENDER_DRIVER). Without a GPU device it is not
+    // even started; a GL found to be one after starting goes with a new window (its library is unloaded,
+    // though the threads and memory it made may stay).
+    const bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (!named && HasNoGpuDevice()) {
+        spdlog::info("no GPU device: the window uses the software renderer");
+    } else {
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (sdl_ && !named) {
+        if (const std::string gl = GlRendererName(sdl_); IsCpuRasteriser(gl)) {
+            spdlog::info("the GL ({}) draws on the CPU: the window uses the software renderer", gl);
+            SDL_DestroyRenderer(sdl_);
+            sdl_ = nullptr;
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            create();
+        }
+    }
+#else
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#endif
+    if (!sdl_) {
+        // The window's own surface, which the software renderer draws into, would otherwise be a texture of
+        // a GPU renderer that SDL makes for it: the very GL just passed over.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    SDL_ShowWindow(window_);
+}
+
+bool Runtime::IsCpuRasteriser(std::string_view glRenderer) {
+    std::string name(glRenderer);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Mesa's CPU drivers, its old software rasteriser, Google's and Microsoft's software fallbacks.
+    for (std::string_view cpu :
+         {"llvmpipe", "softpipe", "software rasterizer", "swrast", "swiftshader", "basic render driver"}) {
+        if (name.find(cpu) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void Runtime::AimCpuDrawing() {
+    // Our CPU drawing goes straight into the viewport's part of the window's surface, which the software
+    // renderer presents; a surface of another pixel format is drawn through SDL alone.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    std::uint8_t* corner = nullptr;
+    if (surface && surface->pixels &&
+        (surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+         surface->format->format == SDL_PIXELFORMAT_RGB888) &&
+        viewportX_ >= 0 && viewportY_ >= 0 && viewportX_ + pixelWidth_ <= surface->w &&
+        viewportY_ + pixelHeight_ <= surface->h) {
+        corner = static_cast<std::uint8_t*>(surface->pixels) +
+                 static_cast<std::ptrdiff_t>(viewportY_) * surface->pitch +
+                 static_cast<std::ptrdiff_t>(viewportX_) * 4;
+    }
+    if (windowView_ && corner && windowView_->pixels == corner && windowView_->w == pixelWidth_ &&
+        windowView_->h == pixelHeight_ && windowView_->pitch == surface->pitch) {
+        return;
+    }
+    renderer_->SetSoftwareTarget(nullptr);
+    if (windowView_) SDL_FreeSurface(windowView_);
+    windowView_ = corner ? SDL_CreateRGBSurfaceWithFormatFrom(corner, pixelWidth_, pixelHeight_, 32,
+                                                              surface->pitch, SDL_PIXELFORMAT_ARGB8888)
+                         : nullptr;
+    renderer_->SetSoftwareTarget(windowView_);
+}
+
 Runtime::~Runtime() {
     scene_.reset();  // components first: labels own textures of the renderer
     if (services_) services_->GetMainQueue().SetWakeUp(nullptr);
     services_.reset();
     renderer_.reset();
+    if (windowView_) SDL_FreeSurface(windowView_);
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (canvas_) SDL_FreeSurface(canvas_);
     if (window_) SDL_DestroyWindow(window_);
@@ -374,6 +502,10 @@ void Runtime::Render() {
         SDL_RenderClear(sdl_);
         const SDL_Rect viewport{viewportX_, viewportY_, pixelWidth_, pixelHeight_};
         SDL_RenderSetViewport(sdl_, &viewport);
+        if (softwareWindow_) {
+            SDL_RenderFlush(sdl_);  // the clear, before anything is drawn on the CPU
+            AimCpuDrawing();
+        }
     }
     renderer_->DrawScene(*scene_, options_.background);
     SDL_RenderFlush(sdl_);
@@ -399,8 +531,9 @@ int Runtime::Run() {
         const float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
         last = now;
         const bool drew = Step(dt);
-        if (!drew && (scene_->IsBusy() || scene_->IsDirty())) {
-            // Busy without drawing (vsync is not pacing us): keep to about 60 frames a second.
+        if ((!drew || !vsync_) && (scene_->IsBusy() || scene_->IsDirty())) {
+            // Busy without a present that waits for the display (nothing drawn, or no vsync): keep to about
+            // 60 frames a second.
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
             SDL_Delay(static_cast<Uint32>(std::max(0.0, (1.0 / 60 - spent) * 1000)));
         }

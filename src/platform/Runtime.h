@@ -101,8 +101,18 @@ class Runtime {
     // The canvas (in layout units) for an output of this many pixels: 750 x 1334 grown in one direction to
     // fill it.
     static Vec2 CanvasFor(int pixelWidth, int pixelHeight);
+    // Whether a GL renderer string names a rasteriser that runs on the CPU (Mesa's llvmpipe or softpipe,
+    // a software fallback): such a GL costs a pool of threads and tens of MB to do what the software
+    // renderer does at least as fast.
+    static bool IsCpuRasteriser(std::string_view glRenderer);
+    // The window (null when headless).
+    SDL_Window* Window() const { return window_; }
+    // Whether the window is drawn by the software renderer.
+    bool DrawsInSoftware() const { return softwareWindow_; }
 
   private:
+    void MakeWindow(const Device::Profile& profile);
+    void AimCpuDrawing();
     void HandleEvent(const SDL_Event& event);
     void UpdateViewport();
     void Draw();
@@ -113,6 +123,10 @@ class Runtime {
     SDL_Window* window_ = nullptr;
     SDL_Surface* canvas_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
+    bool softwareWindow_ = false;
+    bool vsync_ = false;  // presenting waits for the display's refresh
+    // The viewport's part of the window's surface, which our CPU drawing draws into (software renderer).
+    SDL_Surface* windowView_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<Scene> scene_;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "Harness.h"
 #include "platform/Pictures.h"
@@ -280,6 +282,66 @@ TEST(Render, ATurnedSlicedPictureIsDrawnInOnePieceBySdl) {
         SDL_FreeSurface(target);
     }
     SDL_FreeSurface(surface);
+}
+
+TEST(WindowRenderer, AGlThatRastersOnTheCpuIsToldFromAGpu) {
+    const struct {
+        const char* glRenderer;
+        bool cpu;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"Apple M1", false},
+        {"Adreno (TM) 640", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Runtime::IsCpuRasteriser(c.glRenderer), c.cpu) << c.glRenderer;
+}
+
+using Rgb = std::tuple<int, int, int>;
+Rgb Bytes(Color c) {
+    return {c.R8(), c.G8(), c.B8()};
+}
+// The colour of the window's surface at a point.
+Rgb WindowPixel(SDL_Window* window, int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    Uint32 pixel = 0;
+    std::memcpy(&pixel, static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+// A window without a GPU renderer (SDL's dummy video driver offers none) is drawn by the software renderer,
+// with the CPU drawing straight into the window's surface: the scene shows there, at every window size.
+TEST(WindowRenderer, ASoftwareWindowShowsTheSceneAtEverySize) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    Harness app(
+        [](Scene& scene) {
+            scene.Root().AddChild("Box").Place({0.5f, 0.5f}, {0, 0}, {300, 300}).AddComponent<Image>(Red);
+        },
+        {.window = true});
+    Runtime& runtime = app.GetRuntime();
+    ASSERT_NE(runtime.Window(), nullptr);
+    ASSERT_TRUE(runtime.DrawsInSoftware());
+    const Rgb background = Bytes(runtime.Options().background);
+    for (const auto& [w, h] :
+         {std::pair{0, 0}, std::pair{500, 700}, std::pair{900, 500}, std::pair{640, 640}}) {
+        if (w > 0) SDL_SetWindowSize(runtime.Window(), w, h);
+        app.Frames(2);
+        int ow = 0, oh = 0;
+        SDL_GetWindowSize(runtime.Window(), &ow, &oh);
+        const std::string size = std::to_string(ow) + "x" + std::to_string(oh);
+        EXPECT_EQ(WindowPixel(runtime.Window(), ow / 2, oh / 2), Bytes(Red)) << size;
+        EXPECT_EQ(WindowPixel(runtime.Window(), 2, 2), background) << size;
+        EXPECT_EQ(WindowPixel(runtime.Window(), ow - 3, oh - 3), background) << size;
+    }
 }
 
 }  // namespace
