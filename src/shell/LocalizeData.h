@@ -87,6 +87,19 @@ enum class LocalizeKey : int32_t {
     ComputerPlayButton = 70,
     ComputerName = 71,      // "{0}" is the level's name
     ComputerNotRated = 72,  // under the levels, and on the result of a match against the computer
+    // The matching and match screens' messages, which the screens gave in Japanese only.
+    DisconnectedTitle = 73,  // the match screen's lost connection
+    DisconnectedBody = 74,
+    RoomNotFoundTitle = 75,  // a friend room number that no room has
+    RoomNotFoundBody = 76,
+    NoticeTitle = 77,  // matching without a complete layout
+    LayoutIncompleteBody = 78,
+    ReconnectTitle = 79,  // matching lost its connection
+    ReconnectBody = 80,
+    Yes = 81,
+    No = 82,
+    ConnectingTitle = 83,
+    ConnectingBody = 84,
 };
 }  // namespace Const
 
