@@ -8,10 +8,14 @@
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/SaveKeys.h"
+#include "shell/DataManagerComponent.h"
+#include "shell/LocalizeData.h"
 #include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
 
 namespace {
+
+using Const::LocalizeKey;
 
 // The whole app as a player starts it. The release environment: no developer log over the screen.
 void WholeApp(platform::Scene& scene) {
@@ -56,6 +60,14 @@ void Settle(platform::Harness& app) {
     app.Advance(0.6f);
 }
 
+std::string Text(LocalizeKey key) {
+    return DataManagerComponent::Texts().GetText(key);
+}
+
+ModalMessage Message(LocalizeKey title, LocalizeKey body) {
+    return ModalMessage(Text(title), Text(body));
+}
+
 std::function<void(platform::Harness&)> Opening(std::function<void()> open) {
     return [open = std::move(open)](platform::Harness& app) {
         open();
@@ -76,17 +88,22 @@ MOONFOLD_SCREENSHOTS(AppShellShots) {
     screenshots::Add({"title", &WholeApp, &Settle});
     // The message dialog, as the title shows it after a run that left a rated match unfinished.
     screenshots::Add({"dialog-message", &WholeAppAfterAnAbandonedMatch, &Settle});
+    // The dialogs with the texts the app gives them, in the shot's language: the leave question (the main
+    // screen's back button), the surrender question (the match screen's) and the video offer (the title's,
+    // shown to a Japanese new player).
     screenshots::Add({"dialog-confirm", &WholeApp, Opening([] {
-                          ModalManager::OpenConfirm(ModalMessage("退室", "退室しますか？"))
-                              ->SetButtonLabelWords("退室します", "キャンセル");
+                          ModalManager::OpenConfirm(Message(LocalizeKey::LeaveTitle, LocalizeKey::LeaveBody))
+                              ->SetButtonLabelWords(Text(LocalizeKey::LeaveAccept),
+                                                    Text(LocalizeKey::LeaveDeny));
                       })});
-    screenshots::Add({"dialog-surrender", &WholeApp, Opening([] {
-                          ModalManager::OpenSurrender(ModalMessage("降参", "降参して、退出しますか？"))
-                              ->SetButtonLabelWords("降参します", "降参しません");
-                      })});
+    screenshots::Add(
+        {"dialog-surrender", &WholeApp, Opening([] {
+             ModalManager::OpenSurrender(Message(LocalizeKey::SurrenderTitle, LocalizeKey::SurrenderBody))
+                 ->SetButtonLabelWords(Text(LocalizeKey::SurrenderAccept), Text(LocalizeKey::SurrenderDeny));
+         })});
     screenshots::Add({"dialog-tutorial-video", &WholeApp, Opening([] {
-                          ModalManager::OpenVideoTutorial(ModalMessage(
-                              "はじめに", "ゲームを遊ぶ前にMoonfoldのルールを\n動画で確認しますか？"));
+                          ModalManager::OpenVideoTutorial(
+                              Message(LocalizeKey::VideoPromptTitle, LocalizeKey::VideoPromptBody));
                       })});
     screenshots::Add({"dialog-piece-help", &WholeApp, Opening([] { ModalManager::OpenPieceHelp(); })});
     screenshots::Add({"dialog-loading", &WholeApp, Opening([] { ModalManager::OpenLoading(); })});

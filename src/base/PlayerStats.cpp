@@ -49,7 +49,7 @@ Result<PlayerStats> PlayerStats::FromPublishedJsonText(std::string_view text) {
     if (!read) return read;
     PlayerStats stats = std::move(read).Value();
     stats.userRate.currentRate = std::clamp(stats.userRate.currentRate, UserRate::minRate, UserRate::maxRate);
-    stats.name = std::string(Utf8::FirstGraphemes(stats.name, maxNameLength));
+    stats.name = std::string(Utf8::FirstGraphemes(Utf8::WithoutControls(stats.name), maxNameLength));
     if (stats.iconIndex < 0 || stats.iconIndex >= iconCount) stats.iconIndex = 0;
     return Result<PlayerStats>::Success(std::move(stats));
 }

@@ -36,8 +36,8 @@ class PlayerStats {
     static Result<PlayerStats> FromJsonText(std::string_view text);
     // The record another player published in the room ("userData1", "userData2"), read as FromJsonText
     // reads it and then made safe to show and to rate against: the rating brought within the band table
-    // (UserRate::minRate-maxRate), the name cut to maxNameLength characters, an icon index
-    // outside the icons replaced by icon 0.
+    // (UserRate::minRate-maxRate), the name without control characters (a line break would put it on two
+    // lines) and cut to maxNameLength characters, an icon index outside the icons replaced by icon 0.
     static Result<PlayerStats> FromPublishedJsonText(std::string_view text);
 
     std::string name = "ななし";

@@ -169,6 +169,17 @@ std::size_t GraphemeEnd(std::string_view text, std::size_t start) {
     return start < text.size() ? ClusterEnd(text, start) : text.size();
 }
 
+std::string WithoutControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = Decode(text, i);
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) continue;
+        Append(out, cp);
+    }
+    return out;
+}
+
 std::size_t CountGraphemes(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); i = ClusterEnd(text, i)) ++count;

@@ -34,6 +34,10 @@ std::string Repaired(std::string_view text);
 // The longest start of `text` with at most `maxCodePoints` code points, cut where a code point starts.
 std::string_view FirstCodePoints(std::string_view text, std::size_t maxCodePoints);
 
+// `text` without control characters (U+0000-U+001F, U+007F-U+009F: line breaks, tabs, escapes), read as
+// Decode reads it.
+std::string WithoutControls(std::string_view text);
+
 // Characters as a reader counts them (grapheme clusters): a code point with what extends it (combining
 // marks, kana sound marks, variation selectors, emoji skin tones and tags, Hangul vowel and final jamo),
 // code points joined by a zero-width joiner, and flags made of two regional indicators. A simplified form of

@@ -152,7 +152,7 @@ EndRow MakeEndRow(Node& content, std::string name, float y) {
     icon.AddComponent<platform::Outline>(Color{0, 0, 0, 0.45f}, Vec2{5, -5});
     row.name = &Bold(Ui::Label(node, "Name", "", 40, Color::White(), Alignment::MiddleLeft));
     row.name->GetNode().Place({0, 0.5f}, {335, 0}, {290, 80});  // between the icon and the mark
-    row.name->GetNode().AddComponent<Ui::FitOneLine>(40.f, true);
+    Ui::NameLabel(*row.name, 40.f);
     Node& mark = node.AddChild("Mark").Place({1, 0.5f}, {-95, 0}, {150, 150});
     row.mark = &Picture(mark, "Mark/Win");
     row.mark->SetPreserveAspect(true);
@@ -242,7 +242,7 @@ StartCard MakeStartCard(Node& root, std::string name, float y, Color accent) {
     card.icon = &Icon(node, "Icon", {0, 0.5f}, {125, 0}, 170);
     card.name = &Bold(Ui::Label(node, "Name", "", 44, Color::White(), Alignment::MiddleLeft));
     card.name->GetNode().Place({0, 0.5f}, {440, 34}, {400, 70});
-    card.name->GetNode().AddComponent<Ui::FitOneLine>(44.f, true);
+    Ui::NameLabel(*card.name, 44.f);
     card.rank = &Ui::Label(node, "Rank", "", 36, Colors::Moon, Alignment::MiddleLeft);
     card.rank->GetNode().Place({0, 0.5f}, {440, -40}, {400, 60});
     return card;

@@ -64,7 +64,7 @@ Bar MakeBar(Node& root, std::string name, Vec2 anchor, float y) {
     bar.nameImage = &Picture(namePanel, "UI/RoundRect", Colors::NightLight);
     bar.name = &Ui::Label(namePanel, "Name", "", 34, Color::White(), Alignment::MiddleLeft);
     bar.name->GetNode().Stretch({24, 16, 0, 0});
-    bar.name->GetNode().AddComponent<Ui::FitOneLine>(34.f, true);
+    Ui::NameLabel(*bar.name, 34.f);
     bar.name->SetBold(true);
     Node& timerPanel = node.AddChild("TimerPanel").Place({1, 0.5f}, {-120, 0}, {240, 76});
     bar.timerImage = &Picture(timerPanel, "UI/RoundRect", Colors::NightLight);

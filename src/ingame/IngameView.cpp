@@ -270,7 +270,10 @@ void IngameView::SetTouchBlocker(bool catches) {
 }
 
 void IngameView::OpenDisconnectMessage(std::function<void()> closed) {
-    ModalManager::OpenMessage(ModalMessage("通信エラー", "通信が切断されました。"), std::move(closed));
+    const LocalizeData& texts = DataManagerComponent::Texts();
+    ModalManager::OpenMessage(ModalMessage(texts.GetText(Const::LocalizeKey::DisconnectedTitle),
+                                           texts.GetText(Const::LocalizeKey::DisconnectedBody)),
+                              std::move(closed));
 }
 
 bool IngameView::IsRatedMatch() const {

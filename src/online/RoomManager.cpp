@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "platform/Services.h"
 #include "shell/AppManager.h"
+#include "shell/DataManagerComponent.h"
 #include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
 
@@ -244,8 +245,11 @@ void RoomManager::OnCreateRoomFailed(int32_t code, const std::string& message) {
 void RoomManager::OnJoinRoomFailed(int32_t code, const std::string& message) {
     spdlog::info("join by name failed ({} {})", code, message);
     if (code != RoomDoesNotExist) return;
+    const LocalizeData& texts = DataManagerComponent::Texts();
     ModalManager::OpenMessage(
-        ModalMessage("ルームが見つかりませんでした。", "ルーム番号を再確認してください。"), [] {
+        ModalMessage(texts.GetText(Const::LocalizeKey::RoomNotFoundTitle),
+                     texts.GetText(Const::LocalizeKey::RoomNotFoundBody)),
+        [] {
             Disconnect();
             ViewManager::ChangeView(isFriendMatch ? Const::View::FriendMatchMake : Const::View::PutPiece);
         });

@@ -113,8 +113,9 @@ void StartMatchingView::Open() {
     SetTweetButtonEnabled(false);
     // 2.
     if (!CanGameStart()) {
-        ModalManager::OpenMessage(ModalMessage("NOTICE", "すべての駒を配置してください"),
-                                  [] { ViewManager::ChangeView(Const::View::PutPiece); });
+        ModalManager::OpenMessage(
+            ModalMessage(Localized(LocalizeKey::NoticeTitle), Localized(LocalizeKey::LayoutIncompleteBody)),
+            [] { ViewManager::ChangeView(Const::View::PutPiece); });
         return;
     }
     // 3. Every way out of matching and of a match disconnects, so a visit normally starts here.
@@ -222,23 +223,25 @@ void StartMatchingView::Waiting() {
 
 void StartMatchingView::OpenReconnectDialog() {
     ConfirmModal* dialog = ModalManager::OpenConfirm(
-        ModalMessage("通信が切断されました。", "通信が切断されました。\n再接続しますか？"),
+        ModalMessage(Localized(LocalizeKey::ReconnectTitle), Localized(LocalizeKey::ReconnectBody)),
         [this] {
             reconnectDialog.Reset();
             ConnectNetwork();
         },
         [] { ViewManager::ChangeView(Const::View::Title); });
-    if (dialog) dialog->SetButtonLabelWords("はい", "いいえ");
+    if (dialog) dialog->SetButtonLabelWords(Localized(LocalizeKey::Yes), Localized(LocalizeKey::No));
     reconnectDialog = dialog;
 }
 
 void StartMatchingView::ConnectNetwork() {
     // 1. Closing it gives up: no more waiting, no connection, back to the title.
-    connectingDialog = ModalManager::OpenMessage(ModalMessage("接続中", "接続中です。"), [this] {
-        StopWaits();
-        RoomManager::Disconnect();
-        ViewManager::ChangeView(Const::View::Title);
-    });
+    connectingDialog = ModalManager::OpenMessage(
+        ModalMessage(Localized(LocalizeKey::ConnectingTitle), Localized(LocalizeKey::ConnectingBody)),
+        [this] {
+            StopWaits();
+            RoomManager::Disconnect();
+            ViewManager::ChangeView(Const::View::Title);
+        });
     // 2. Closed from code, the dialog runs no close handler.
     RoomManager::Connect(*this, [this] {
         isConnecting = false;

@@ -90,7 +90,7 @@ PlayerBar MakePlayerBar(Node& root, std::string name, Vec2 anchor, float y) {
     bar.nameImage = &Ui::Fill(nameBack, Colors::NightLight, "UI/RoundRect");
     bar.nameImage->SetRaycastTarget(false);
     bar.nameLabel = &Ui::Label(nameBack, "Label", "", 32, Color::White());
-    bar.nameLabel->GetNode().AddComponent<Ui::FitOneLine>(32.f, true);
+    Ui::NameLabel(*bar.nameLabel, 32.f);
     bar.nameLabel->GetNode().Stretch({20, 20, 0, 0});
     bar.nameLabel->SetBold(true);
     Node& timerBack = node.AddChild("Timer").Place({1, 0.5f}, {-110, 0}, {220, 72});
@@ -214,7 +214,7 @@ platform::NodeTemplate ResultCellTemplate() {
         cell.userIcon = &icon.AddComponent<UserIcon>();
 
         cell.nameLabel = &Ui::Label(row, "NameLabel", "", 32, Color::White(), Alignment::MiddleLeft);
-        cell.nameLabel->GetNode().AddComponent<Ui::FitOneLine>(32.f, true);
+        Ui::NameLabel(*cell.nameLabel, 32.f);
         cell.nameLabel->SetBold(true);
         cell.nameLabel->GetNode().Place({0, 0.5f}, {370, 26}, {360, 50});
         cell.rateLabel = &Ui::Label(row, "RateLabel", "", 28, Colors::Mist, Alignment::MiddleLeft);

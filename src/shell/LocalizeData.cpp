@@ -135,6 +135,19 @@ LocalizeData::LocalizeData() {
     add(LocalizeKey::ComputerNotRated, "コンピューター対戦ではレートは増減しません。",
         "Matches against the computer do not change the rating.");
     add(LocalizeKey::Reconnecting, "再接続中…", "Reconnecting…");
+    add(LocalizeKey::DisconnectedTitle, "通信エラー", "Connection Error");
+    add(LocalizeKey::DisconnectedBody, "通信が切断されました。", "The connection was lost.");
+    add(LocalizeKey::RoomNotFoundTitle, "ルームが見つかりませんでした。", "No Such Room");
+    add(LocalizeKey::RoomNotFoundBody, "ルーム番号を再確認してください。", "Please check the room number.");
+    add(LocalizeKey::NoticeTitle, "NOTICE", "NOTICE");
+    add(LocalizeKey::LayoutIncompleteBody, "すべての駒を配置してください", "Please place all your pieces.");
+    add(LocalizeKey::ReconnectTitle, "通信が切断されました。", "Connection Lost");
+    add(LocalizeKey::ReconnectBody, "通信が切断されました。\n再接続しますか？",
+        "The connection was lost.\nConnect again?");
+    add(LocalizeKey::Yes, "はい", "Yes");
+    add(LocalizeKey::No, "いいえ", "No");
+    add(LocalizeKey::ConnectingTitle, "接続中", "Connecting");
+    add(LocalizeKey::ConnectingBody, "接続中です。", "Connecting to the server.");
 }
 
 bool LocalizeData::IsJapanese() {

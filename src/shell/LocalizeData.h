@@ -88,6 +88,19 @@ enum class LocalizeKey : int32_t {
     ComputerName = 71,      // "{0}" is the level's name
     ComputerNotRated = 72,  // under the levels, and on the result of a match against the computer
     Reconnecting = 73,      // the mark while a broken connection to the room service is resumed
+    // The matching and match screens' messages, which the screens gave in Japanese only.
+    DisconnectedTitle = 74,  // the match screen's lost connection
+    DisconnectedBody = 75,
+    RoomNotFoundTitle = 76,  // a friend room number that no room has
+    RoomNotFoundBody = 77,
+    NoticeTitle = 78,  // matching without a complete layout
+    LayoutIncompleteBody = 79,
+    ReconnectTitle = 80,  // matching lost its connection
+    ReconnectBody = 81,
+    Yes = 82,
+    No = 83,
+    ConnectingTitle = 84,
+    ConnectingBody = 85,
 };
 }  // namespace Const
 

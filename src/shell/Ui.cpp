@@ -100,6 +100,11 @@ void FitOneLine::OnLayout() {
     measuredText = text->GetText();
 }
 
+void NameLabel(platform::Text& label, float size) {
+    label.SetRichText(false);
+    label.GetNode().AddComponent<FitOneLine>(size, true);
+}
+
 void FitTextHeight::OnLayout() {
     auto* text = GetComponent<platform::Text>();
     if (!text || !GetScene().HasServices()) return;

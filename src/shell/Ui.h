@@ -77,6 +77,11 @@ class FitOneLine : public platform::Component {
     float measuredScale = -1;  // glyph widths round differently at each pixel scale
 };
 
+// Makes `label` show a player's name: as plain text, never as markup (a name typed "<b>x" shows as typed,
+// and a peer's name cannot resize or recolour its label), on one line, drawn smaller and then cut with "…"
+// to fit (FitOneLine).
+void NameLabel(platform::Text& label, float size);
+
 // Keeps its node as high as its label's text at the node's width (for text in scrolled pages).
 class FitTextHeight : public platform::Component {
   public:

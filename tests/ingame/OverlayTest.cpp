@@ -188,6 +188,7 @@ TEST(EndAnimationTest, ShowsTheCaptionTheMarksAndThenHandsOver) {
 
 // A name drawn within its box: as it is, or smaller, or at the smallest size cut with an ellipsis.
 void ExpectFitted(platform::Text& label, const std::string& name) {
+    EXPECT_EQ(label.PlainText(), label.GetText()) << "drawn as typed, not as markup";
     EXPECT_LE(label.MeasureLine(label.GetText()), label.GetNode().Size().x) << name;
     if (label.GetText() != name) {
         EXPECT_TRUE(label.GetText().ends_with("…")) << label.GetText();
@@ -199,7 +200,8 @@ void ExpectFitted(platform::Text& label, const std::string& name) {
 TEST(NamesOnTheOverlays, ALongNameFitsItsBoxOnTheStartAndEndOverlays) {
     const std::string names[] = {"ＷＷＷＷＷＷＷＷＷＷＷＷ",  // twelve full-width letters
                                  "\U0001F43A\U0001F319\u2728Luna\U0001F98A\U0001F389\U0001F1EF\U0001F1F5"
-                                 "\U0001F44D\U0001F3FD\u2764\uFE0F"};
+                                 "\U0001F44D\U0001F3FD\u2764\uFE0F",
+                                 "<size=300>WW"};  // markup is only text in a name
     for (const std::string& name : names) {
         StageHarness s;
         s.Me().name = name;

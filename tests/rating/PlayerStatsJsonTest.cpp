@@ -99,6 +99,11 @@ TEST(PlayerStatsJson, APublishedRecordIsMadeSafeToShowAndRateAgainst) {
         {R"({"name":")" + twelve + R"("})", 800, 0, twelve},
         {R"({"name":")" + family13 + R"("})", 800, 0, family12},
         {R"({"name":""})", 800, 0, ""},
+        // Control characters go before the cut (a line break would draw the name on two lines); markup is
+        // only text and stays (the labels draw names as plain text).
+        {R"({"name":"a\nb\r\tc\u0000d\u007fe\u0085f"})", 800, 0, "abcdef"},
+        {R"({"name":"\n\n\n\n\n\n\n\n\n\n\n\n\n太郎"})", 800, 0, "太郎"},
+        {R"({"name":"<size=300>Ken"})", 800, 0, "<size=300>Ke"},
     };
     for (const Case& c : cases) {
         auto stats = PlayerStats::FromPublishedJsonText(c.text);

@@ -75,6 +75,25 @@ TEST(HistoryScreen, ALongNameIsDrawnSmallerThenCutWithAnEllipsisWithinItsBox) {
     }
 }
 
+// A name is text, never markup: a peer named "<size=300>Bob" neither grows his row nor the replay's bar.
+TEST(HistoryScreen, ANameWithMarkupIsDrawnAsTyped) {
+    const std::string name = "<size=300>Bo";
+    AppHarness app({.savedBefore = Saved({GameAgainst(name, 900, true)})});
+    OpenHistory(app);
+    app->Frames(2);
+    const std::vector<platform::Node*> rows = Rows(app);
+    ASSERT_EQ(rows.size(), 1u);
+    platform::Text& row = *rows[0]->GetComponent<ResultCell>()->nameLabel;
+    EXPECT_EQ(row.PlainText(), row.GetText());
+    EXPECT_TRUE(row.GetText().starts_with("<size")) << row.GetText();
+    app->Tap(Screen("Result") + "/List/Content/ResultCell");
+    app->Frames(2);
+    platform::Text& bar =
+        *app->Find(Screen("GameRecord") + "/OpponentBar/Name/Label").GetComponent<platform::Text>();
+    EXPECT_EQ(bar.PlainText(), bar.GetText());
+    EXPECT_TRUE(bar.GetText().starts_with("<size")) << bar.GetText();
+}
+
 TEST(HistoryScreen, WithGamesTheEmptyNoticeIsHidden) {
     AppHarness app({.savedBefore = Saved({GameAgainst("たけし", 1850, true)})});
     OpenHistory(app);

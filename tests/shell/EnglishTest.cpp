@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppHarness.h"
+#include "ingame/IngameView.h"
 #include "platform/Services.h"
 #include "records/data/DataManager.h"
 #include "shell/ModalManager.h"
@@ -40,6 +41,38 @@ TEST_P(InTheDeviceLanguage, BandNameDefaultNameAndTheLeaveQuestion) {
     app->Tap(AppHarness::Screen("Main/ToTitleButton"));
     app.Settle();
     EXPECT_EQ(app->Label("Modals/ConfirmModal/Panel/Body"), c.mainLeave);
+}
+
+// The matching screen's notice and the match screen's lost connection read in the device language; the
+// Japanese are the texts the screens always had.
+TEST(MatchMessages, ReadInTheDeviceLanguage) {
+    struct Case {
+        const char* language;
+        const char* notice;
+        const char* lostTitle;
+        const char* lostBody;
+    };
+    const Case cases[] = {
+        {"ja", "すべての駒を配置してください", "通信エラー", "通信が切断されました。"},
+        {"en", "Please place all your pieces.", "Connection Error", "The connection was lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        AppHarnessOptions options;
+        options.language = c.language;
+        AppHarness app(options);
+        app.Settle();
+        // No stored layout: matching refuses to start.
+        app.Run([] { ViewManager::ChangeView(Const::View::StartMatching); });
+        app.Settle();
+        EXPECT_EQ(app->Label("Modals/MessageModal/Panel/Body"), c.notice);
+        app->Tap("Modals/MessageModal/Panel/CloseButton");
+        app.Settle();
+        app.Run([] { IngameView::I->OpenDisconnectMessage({}); });
+        app.Settle();
+        EXPECT_EQ(app->Label("Modals/MessageModal/Panel/Header"), c.lostTitle);
+        EXPECT_EQ(app->Label("Modals/MessageModal/Panel/Body"), c.lostBody);
+    }
 }
 
 // The win and lose marks (history rows, the end caption) read in the device language.
