@@ -516,8 +516,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             tasks.swap(inbox);
         }
         SessionThread::Turn turn(*thread);
-        if (ec) return End(ec, "move");
+        if (ec) End(ec, "move");  // what waited still goes to the session, held for a resume or ended
+        const uint64_t socketNumber = attachment;
         for (Task& task : tasks) task(*this);
+        // A resume among the tasks replaced the socket, and reads on from the new one itself.
+        if (ec || socketNumber != attachment) return;
         if (!queue.empty()) RequestFlush();
         ReadOn();
     }
@@ -1046,8 +1049,8 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             // No connection to tell: the session just ends (at shutdown, without a word to the others).
             detached = false;
             ended = true;
+            // Its connection's end was counted when it broke.
             shared->metrics.held.fetch_sub(1, std::memory_order_relaxed);
-            shared->metrics.CountClose(cause);
             LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
             return;
         }

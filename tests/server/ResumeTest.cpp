@@ -74,7 +74,18 @@ struct Client {
             return M{};
         }
     }
-    // Reads up to the pong of a ping sent now: what came before it, acks left out.
+    // The arguments of the next `count` calls, acks left out; anything else fails the test.
+    std::vector<int32_t> Probes(size_t count) {
+        std::vector<int32_t> values;
+        while (values.size() < count) {
+            auto call = Expect<wire::CallNotice>();
+            if (!std::holds_alternative<int32_t>(call.arg)) return values;
+            values.push_back(std::get<int32_t>(call.arg));
+        }
+        return values;
+    }
+    // Reads up to the pong of a ping sent now: what came before it, acks left out. Only what this
+    // connection's own requests, or a resume, queued before the ping is sure to be among it.
     std::vector<wire::ServerMessage> Drain() {
         socket->Send(wire::Ping{77});
         std::vector<wire::ServerMessage> before;
@@ -180,10 +191,10 @@ TEST_P(ResumeTest, ADropIsInvisibleAndTheResumeDeliversEveryMissedMessageOnceInO
     Client a, b;
     MakeRoom(a, b, "drop");
     b.Send(Probe(100));  // received by the server before the drop, so b's resend of it is a copy
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{100});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{100});
     // b read this one before the drop: its resume says so, and it is not sent again.
     a.Send(Probe(1));
-    EXPECT_TRUE(ProbesIn(b.Drain()) == std::vector<int32_t>{1});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{1});
     b.Drop();
     ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
     for (int32_t i = 2; i <= 30; ++i) a.Send(Probe(i));
@@ -201,9 +212,9 @@ TEST_P(ResumeTest, ADropIsInvisibleAndTheResumeDeliversEveryMissedMessageOnceInO
     std::vector<int32_t> expected;
     for (int32_t i = 2; i <= 30; ++i) expected.push_back(i);
     EXPECT_EQ(ProbesIn(b.Drain()), expected);  // in order, each once (Next checks the seqs)
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{101}) << "the copy of 100 is taken once";
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{101}) << "the copy of 100 is taken once";
     a.Send(Probe(31));
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{31});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{31});
     EXPECT_EQ(Metric("moonfold_session_drops_total"), 1);
     EXPECT_EQ(Metric("moonfold_session_resumes_total"), 1);
     EXPECT_EQ(Metric("moonfold_messages_replayed_total"), 29);
@@ -222,7 +233,7 @@ TEST_P(ResumeTest, AcksGoBothWaysAndTrimWhatIsKept) {
         if (const auto* ack = std::get_if<wire::Ack>(&m.message)) acked = ack->seq;
     }
     EXPECT_EQ(acked, a.lastSent) << "every request a numbered is acknowledged";
-    EXPECT_EQ(ProbesIn(b.Drain()).size(), 8u);
+    EXPECT_EQ(b.Probes(8).size(), 8u);
     b.socket->Send(wire::Ack{b.lastReceived});
     b.Drop();
     ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
@@ -319,7 +330,7 @@ TEST_P(ResumeTest, TokensThatHoldNoSessionAreRefused) {
     // The held session is untouched: its owner takes it back.
     a.Send(Probe(9));
     ASSERT_TRUE(b.Resume(port));
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{9});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{9});
 }
 
 TEST_P(ResumeTest, RefusedResumesCountAgainstTheAddressFailureLimit) {
@@ -354,9 +365,9 @@ TEST_P(ResumeTest, ASecondConnectionResumingClosesTheOlderOne) {
     a.Send(Probe(1));
     ASSERT_TRUE(b.Resume(port));  // the older connection still lives
     EXPECT_EQ(older->WaitForClose().code, wire::CloseCode::ResumedElsewhere);
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{1});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{1});
     b.Send(Probe(2));
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{2});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{2});
     EXPECT_EQ(Metric("moonfold_closes_total{cause=\"resumed_elsewhere\"}"), 1);
 }
 
@@ -372,11 +383,13 @@ TEST_P(ResumeTest, AResumedSessionSeesOnlyItsOwnRoom) {
     d.Send(Probe(60));
     a.Send(Probe(1));
     ASSERT_TRUE(b.Resume(port));
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{1});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{1});
     b.Send(wire::Call{0, "Probe", wire::Target::All, int32_t{2}, true});
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{2});
-    EXPECT_EQ(ProbesIn(c.Drain()), std::vector<int32_t>{60});
-    EXPECT_EQ(ProbesIn(d.Drain()), std::vector<int32_t>{50});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{2});
+    EXPECT_EQ(c.Probes(1), std::vector<int32_t>{60});
+    EXPECT_EQ(d.Probes(1), std::vector<int32_t>{50});
+    EXPECT_TRUE(c.Drain().empty() && d.Drain().empty()) << "b's call stayed in its room";
+    EXPECT_TRUE(b.Drain().empty()) << "nothing of the other room came to b";
 }
 
 // Today's clients neither number nor acknowledge: they work as before, and once the server has had to
@@ -397,7 +410,7 @@ TEST_P(ResumeTest, AClientThatNeverAcknowledgesWorksAndLosesItsSeatAtOnceWhenDro
         old->Expect<wire::PropertiesChanged>();
     }
     old->Send(wire::Call{0, "Probe", wire::Target::Others, int32_t{3}, false});
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{3});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{3});
     old.reset();  // a resume could not give it back what it missed: the grace (600 s) is not waited for
     EXPECT_EQ(a.Expect<wire::PlayerLeft>().actor, 2);
     EXPECT_EQ(Metric("moonfold_held_sessions"), 0);
