@@ -787,8 +787,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         ackTimerArmed = true;
         auto timer = std::make_shared<Timer>(thread->Context().get_executor());
         timer->expires_after(Within);
-        // The session may have moved to another thread meanwhile: the ack is sent from wherever it is.
-        timer->async_wait([self = shared_from_this(), timer](boost::system::error_code) {
+        // The session may have moved to another thread meanwhile: the ack is sent from wherever it is. The
+        // wait does not keep an ended session alive.
+        timer->async_wait([weak = weak_from_this(), timer](boost::system::error_code) {
+            auto self = weak.lock();
+            if (!self) return;
             self->OnHome([](WebSocketSession& session) {
                 session.ackTimerArmed = false;
                 if (session.log.Unacknowledged() > 0) session.SendAck();
