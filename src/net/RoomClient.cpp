@@ -16,7 +16,7 @@ const PropertyValue* RoomInfo::Find(const std::string& key) const {
 
 class RoomClient::Impl {
   public:
-    enum class Phase { Disconnected, Connecting, Open, Ready };
+    enum class Phase { Disconnected, Connecting, Open, Ready, Resuming };
 
     Impl() : transport(inbox, clock) {}
     // The socket thread still reports the closing connection while it ends; the owner, which is going
@@ -31,14 +31,17 @@ class RoomClient::Impl {
             return false;
         }
         ++generation;
-        clock.Reset();  // the socket thread resets it again when the new connection starts
+        clock.Reset();  // the socket thread resets it again when the new session starts
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion, trustedCaFile);
+        transport.Open(generation, *url, gameVersion, trustedCaFile,
+                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
         return true;
     }
 
     void Disconnect() {
         if (phase == Phase::Disconnected) return;
+        redirected.reset();
+        redirectAnswerPending = false;
         transport.Close(generation);
         ++generation;  // nothing more of that connection reaches the listeners
         phase = Phase::Disconnected;
@@ -54,8 +57,11 @@ class RoomClient::Impl {
         inbox.Push(std::move(item));
     }
 
+    // Room calls work: the service accepted this client, and a broken connection is being resumed.
+    bool Ready() const { return phase == Phase::Ready || phase == Phase::Resuming; }
+
     bool SendRequest(const wire::Request& request) {
-        if (phase != Phase::Ready) return false;
+        if (!Ready() || redirected) return false;
         transport.Send(generation, wire::Encode(request));
         return true;
     }
@@ -76,7 +82,13 @@ class RoomClient::Impl {
             case Kind::Opened:
                 if (phase == Phase::Connecting) phase = Phase::Open;
                 return;
+            case Kind::Resuming:
+                if (phase == Phase::Ready) phase = Phase::Resuming;
+                spdlog::info("room service: the connection broke; resuming");
+                return;
             case Kind::Closed: {
+                redirected.reset();
+                redirectAnswerPending = false;
                 // Disconnect() cleared the state already; a close from the socket side does it now.
                 if (!item.always) {
                     phase = Phase::Disconnected;
@@ -107,13 +119,45 @@ class RoomClient::Impl {
 
     void On(const wire::Welcome&) {
         phase = Phase::Ready;
+        if (redirected) {
+            // The server of the room: the join the first server answered with a redirect, and no second
+            // "connected" for the listeners.
+            transport.Send(generation,
+                           wire::Encode(wire::JoinRoom{redirected->name, redirected->reservation}));
+            redirectAnswerPending = true;
+            redirected.reset();
+            return;
+        }
         Notify([](RoomListener& l) { l.OnConnectedToMaster(); });
     }
+    // The room lives on another server of the cluster: connect there and join with the reservation.
+    void On(const wire::Redirect& m) {
+        std::optional<ServiceUrl> url = ParseServiceUrl(m.url);
+        // One redirect per request: the room's own server never sends one, so a second is a fault.
+        if (!url || inRoom || redirectAnswerPending) {
+            spdlog::warn("room service: a redirect that cannot be followed");
+            transport.Close(generation);
+            ++generation;
+            phase = Phase::Disconnected;
+            if (inRoom || leftPending) LeaveLocally();
+            PushLocalClosed({DisconnectCause::Kind::ServerClosed, 1002, "bad redirect"});
+            return;
+        }
+        spdlog::debug("room service: the room is on {}", m.url);
+        redirected = Seat{m.name, m.reservation};
+        ++generation;
+        phase = Phase::Connecting;
+        transport.Open(generation, *url, gameVersion, trustedCaFile,
+                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
+    }
     void On(const wire::Pong&) {}
-    // Only a client that resumes sessions reads these.
-    void On(const wire::Ack&) {}
-    void On(const wire::Resumed&) {}
+    void On(const wire::Resumed&) {
+        if (phase == Phase::Resuming) phase = Phase::Ready;
+        spdlog::info("room service: resumed");
+    }
+    void On(const wire::Ack&) {}  // read by the transport
     void On(const wire::Joined& m) {
+        redirectAnswerPending = false;
         inRoom = true;
         actor = m.actor;
         room.name = m.room.name;
@@ -126,6 +170,7 @@ class RoomClient::Impl {
         Notify([](RoomListener& l) { l.OnJoinedRoom(); });
     }
     void On(const wire::Failed& m) {
+        redirectAnswerPending = false;
         switch (m.operation) {
             case wire::Failed::Operation::Create:
                 return Notify([&](RoomListener& l) { l.OnCreateRoomFailed(m.code, m.message); });
@@ -180,7 +225,7 @@ class RoomClient::Impl {
     }
 
     bool Call(int32_t object, const std::string& method, Target target, const Argument& arg) {
-        if (phase != Phase::Ready || !inRoom) return false;
+        if (!Ready() || !inRoom) return false;
         const bool master = room.master == actor;
         const bool runHere = target == Target::All || (target == Target::Master && master);
         transport.Send(generation, wire::Encode(wire::Call{object, method, target, arg, runHere}));
@@ -195,10 +240,17 @@ class RoomClient::Impl {
     std::string gameVersion;
     std::string trustedCaFile;
     float keepAliveSeconds = 30;
+    float resumeGraceSeconds = 30;
     std::vector<RoomListener*> listeners;
 
     Phase phase = Phase::Disconnected;
     uint64_t generation = 0;
+    struct Seat {
+        std::string name;
+        std::string reservation;
+    };
+    std::optional<Seat> redirected;      // following a redirect: the join to send once welcomed there
+    bool redirectAnswerPending = false;  // that join is sent, its answer not yet polled
     bool polling = false;
     bool inRoom = false;
     bool leftPending = false;       // LeaveRoom sent, the service's confirmation not yet polled
@@ -225,6 +277,10 @@ void RoomClient::SetTrustedCaFile(std::string path) {
 }
 void RoomClient::SetKeepAliveInBackground(float seconds) {
     impl->keepAliveSeconds = std::max(0.0f, seconds);
+}
+
+void RoomClient::SetResumeGrace(float seconds) {
+    impl->resumeGraceSeconds = std::max(0.0f, seconds);
 }
 
 void RoomClient::SetWakeUp(std::function<void()> wakeUp) {
@@ -257,11 +313,15 @@ void RoomClient::Poll() {
     impl->Poll();
 }
 
+// While a redirect is followed the client stays connected and ready as far as its owner can tell.
 bool RoomClient::IsConnected() const {
-    return impl->phase == Impl::Phase::Open || impl->phase == Impl::Phase::Ready;
+    return impl->phase == Impl::Phase::Open || impl->Ready() || impl->redirected;
 }
 bool RoomClient::IsConnectedAndReady() const {
-    return impl->phase == Impl::Phase::Ready;
+    return impl->Ready() || impl->redirected;
+}
+bool RoomClient::IsResuming() const {
+    return impl->phase == Impl::Phase::Resuming;
 }
 bool RoomClient::InRoom() const {
     return impl->inRoom;
@@ -326,6 +386,12 @@ int32_t RoomClient::Elapsed(int32_t later, int32_t earlier) {
 
 int32_t RoomClient::RoundTripMs() const {
     return impl->clock.BestRoundTripMs();
+}
+
+RoomClient::ResumeCounts RoomClient::ResumeTotals() const {
+    const detail::ResumeCounters& counts = impl->transport.Counts();
+    return {counts.drops.load(), counts.resumes.load(), counts.resentRequests.load(),
+            counts.duplicates.load()};
 }
 
 }  // namespace net
