@@ -516,8 +516,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             tasks.swap(inbox);
         }
         SessionThread::Turn turn(*thread);
-        if (ec) return End(ec, "move");
+        if (ec) End(ec, "move");  // what waited still goes to the session, held for a resume or ended
+        const uint64_t socketNumber = attachment;
         for (Task& task : tasks) task(*this);
+        // A resume among the tasks replaced the socket, and reads on from the new one itself.
+        if (ec || socketNumber != attachment) return;
         if (!queue.empty()) RequestFlush();
         ReadOn();
     }
@@ -784,8 +787,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         ackTimerArmed = true;
         auto timer = std::make_shared<Timer>(thread->Context().get_executor());
         timer->expires_after(Within);
-        // The session may have moved to another thread meanwhile: the ack is sent from wherever it is.
-        timer->async_wait([self = shared_from_this(), timer](boost::system::error_code) {
+        // The session may have moved to another thread meanwhile: the ack is sent from wherever it is. The
+        // wait does not keep an ended session alive.
+        timer->async_wait([weak = weak_from_this(), timer](boost::system::error_code) {
+            auto self = weak.lock();
+            if (!self) return;
             self->OnHome([](WebSocketSession& session) {
                 session.ackTimerArmed = false;
                 if (session.log.Unacknowledged() > 0) session.SendAck();
@@ -1046,8 +1052,8 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             // No connection to tell: the session just ends (at shutdown, without a word to the others).
             detached = false;
             ended = true;
+            // Its connection's end was counted when it broke.
             shared->metrics.held.fetch_sub(1, std::memory_order_relaxed);
-            shared->metrics.CountClose(cause);
             LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
             return;
         }
