@@ -57,7 +57,7 @@ Lobby::Lobby(Lobby&&) noexcept = default;
 Lobby& Lobby::operator=(Lobby&&) noexcept = default;
 
 Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& request, Clock::time_point now,
-                      Outbox& out) {
+                      Outbox& out, bool alone) {
     if (const auto* hello = std::get_if<wire::Hello>(&request)) return Hello(peer, *hello);
 
     PeerState& state = peer->lobbyState;
@@ -71,11 +71,11 @@ Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& re
             if constexpr (std::is_same_v<M, wire::Call>) {
                 return Relay(state, m, out);
             } else if constexpr (std::is_same_v<M, wire::CreateRoom>) {
-                return Create(peer, m, out);
+                return Create(peer, m, out, alone);
             } else if constexpr (std::is_same_v<M, wire::JoinRoom>) {
-                return Join(peer, m, now, out);
+                return Join(peer, m, now, out, alone);
             } else if constexpr (std::is_same_v<M, wire::JoinRandomRoom>) {
-                return JoinRandom(peer, out);
+                return JoinRandom(peer, out, alone);
             } else if constexpr (std::is_same_v<M, wire::LeaveRoom>) {
                 LeaveRoom(peer, out);
                 return {};
@@ -144,7 +144,8 @@ Verdict Lobby::Hello(const std::shared_ptr<Peer>& peer, const wire::Hello& hello
     return {};
 }
 
-Verdict Lobby::Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom& request, Outbox& out) {
+Verdict Lobby::Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom& request, Outbox& out,
+                      bool alone) {
     constexpr auto op = wire::Failed::Operation::Create;
     PeerState& state = peer->lobbyState;
     if (state.room) {
@@ -170,6 +171,12 @@ Verdict Lobby::Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom&
         Send(out, peer, Failure(op, ErrorCode::NameTaken, "A room of that name exists."));
         return {};
     }
+    // A name the client chose must be free on every server of the cluster; one made here is unique anyway.
+    if (request.name && AskCluster(alone)) {
+        Verdict ask;
+        ask.ask = Verdict::Ask::ClaimName;
+        return ask;
+    }
     auto room = std::make_shared<Room>();
     room->name = name;
     room->version = state.version;
@@ -191,17 +198,27 @@ size_t Lobby::LeastLoadedHome() const {
 }
 
 Verdict Lobby::Join(const std::shared_ptr<Peer>& peer, const wire::JoinRoom& request, Clock::time_point now,
-                    Outbox& out) {
+                    Outbox& out, bool alone) {
     constexpr auto op = wire::Failed::Operation::Join;
     PeerState& state = peer->lobbyState;
     if (state.room) {
         Send(out, peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
         return {};
     }
+    if (request.reservation && AskCluster(alone)) {
+        Verdict ask;
+        ask.ask = Verdict::Ask::Redeem;
+        return ask;
+    }
     std::lock_guard lock(*mutex);
     std::shared_ptr<Room> room;
     if (auto v = versions.find(state.version); v != versions.end()) {
         if (auto r = v->second.byName.find(request.name); r != v->second.byName.end()) room = r->second;
+    }
+    if (!room && AskCluster(alone)) {
+        Verdict ask;
+        ask.ask = Verdict::Ask::Find;
+        return ask;
     }
     // Who may join changes only under the lobby's lock: no need for the room's here.
     std::optional<wire::Failed> failure;
@@ -213,28 +230,75 @@ Verdict Lobby::Join(const std::shared_ptr<Peer>& peer, const wire::JoinRoom& req
         failure = Failure(op, ErrorCode::RoomFull, "The room is full.");
     }
     if (failure) {
-        // Friend rooms are numbered 0-99999: cap the guesses one connection can make.
-        auto& failures = state.joinFailures;
-        failures.erase(
-            std::remove_if(failures.begin(), failures.end(),
-                           [&](Clock::time_point t) { return now - t >= std::chrono::minutes(1); }),
-            failures.end());
-        failures.push_back(now);
-        if (failures.size() > static_cast<size_t>(limits.joinFailuresPerMinute)) {
-            return Violation(
-                CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
-                "more than " + std::to_string(limits.joinFailuresPerMinute) + " failed joins in a minute");
-        }
-        if (!state.address.empty() && !CountAddressFailure(state.address, now)) {
-            return Violation(CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
-                             "more than " + std::to_string(limits.joinFailuresPerAddressPerMinute) +
-                                 " failed joins from this address in a minute");
-        }
+        if (Verdict counted = CountJoinFailure(state, now); !counted.Ok()) return counted;
         Send(out, peer, *failure);
         return {};
     }
     Enter(peer, room, out);
     return {};
+}
+
+Verdict Lobby::CountJoinFailure(PeerState& state, Clock::time_point now) {
+    // Friend rooms are numbered 0-99999: cap the guesses one connection can make.
+    auto& failures = state.joinFailures;
+    failures.erase(std::remove_if(failures.begin(), failures.end(),
+                                  [&](Clock::time_point t) { return now - t >= std::chrono::minutes(1); }),
+                   failures.end());
+    failures.push_back(now);
+    if (failures.size() > static_cast<size_t>(limits.joinFailuresPerMinute)) {
+        return Violation(
+            CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
+            "more than " + std::to_string(limits.joinFailuresPerMinute) + " failed joins in a minute");
+    }
+    if (!state.address.empty() && !CountAddressFailure(state.address, now)) {
+        return Violation(CloseCode::PolicyViolation, Verdict::Cause::JoinFailures,
+                         "more than " + std::to_string(limits.joinFailuresPerAddressPerMinute) +
+                             " failed joins from this address in a minute");
+    }
+    return {};
+}
+
+Verdict Lobby::JoinFailed(const std::shared_ptr<Peer>& peer, wire::Failed failure, Clock::time_point now,
+                          Outbox& out) {
+    PeerState& state = peer->lobbyState;
+    if (!state.greeted) return {};  // gone meanwhile
+    {
+        std::lock_guard lock(*mutex);
+        if (Verdict counted = CountJoinFailure(state, now); !counted.Ok()) return counted;
+    }
+    Send(out, peer, failure);
+    return {};
+}
+
+void Lobby::JoinReserved(const std::shared_ptr<Peer>& peer, const std::string& name, bool fromRandom,
+                         Outbox& out) {
+    PeerState& state = peer->lobbyState;
+    if (!state.greeted) return;
+    const auto op = fromRandom ? wire::Failed::Operation::JoinRandom : wire::Failed::Operation::Join;
+    if (state.room) {
+        Send(out, peer, Failure(op, ErrorCode::AlreadyInRoom, "Already in a room."));
+        return;
+    }
+    std::lock_guard lock(*mutex);
+    std::shared_ptr<Room> room;
+    if (auto v = versions.find(state.version); v != versions.end()) {
+        if (auto r = v->second.byName.find(name); r != v->second.byName.end()) room = r->second;
+    }
+    // The directory said there was a seat; what counts is this server's room now.
+    if (room && (fromRandom ? room->Joinable()
+                            : room->open && room->members.size() < static_cast<size_t>(room->maxPlayers))) {
+        Enter(peer, room, out);
+        return;
+    }
+    if (fromRandom) {
+        Send(out, peer, Failure(op, ErrorCode::NoRandomRoom, "No open room with a free seat."));
+    } else if (!room) {
+        Send(out, peer, Failure(op, ErrorCode::RoomDoesNotExist, "No room has that name."));
+    } else if (!room->open) {
+        Send(out, peer, Failure(op, ErrorCode::RoomClosed, "The room is closed."));
+    } else {
+        Send(out, peer, Failure(op, ErrorCode::RoomFull, "The room is full."));
+    }
 }
 
 bool Lobby::CountAddressFailure(const std::string& address, Clock::time_point now) {
@@ -271,7 +335,7 @@ void Lobby::CountFailureFrom(const std::string& address, Clock::time_point now) 
     CountAddressFailure(address, now);
 }
 
-Verdict Lobby::JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out) {
+Verdict Lobby::JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out, bool alone) {
     constexpr auto op = wire::Failed::Operation::JoinRandom;
     PeerState& state = peer->lobbyState;
     if (state.room) {
@@ -281,6 +345,12 @@ Verdict Lobby::JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out) {
     std::lock_guard lock(*mutex);
     auto v = versions.find(state.version);
     if (v == versions.end() || v->second.joinable.empty()) {
+        // A room of this server first; only when it has none, one of another server.
+        if (AskCluster(alone)) {
+            Verdict ask;
+            ask.ask = Verdict::Ask::FindRandom;
+            return ask;
+        }
         Send(out, peer, Failure(op, ErrorCode::NoRandomRoom, "No open room with a free seat."));
         return {};
     }
@@ -334,6 +404,7 @@ Verdict Lobby::SetOpen(PeerState& state, const wire::SetOpen& request, Outbox& o
     std::lock_guard roomLock(room.mutex);
     room.open = request.open;
     UpdateJoinable(room);
+    Announce(room);
     SendToOthers(
         out, room, state.actor,
         std::make_shared<const std::string>(wire::Encode(wire::OpenChanged{state.actor, request.open})));
@@ -388,6 +459,7 @@ void Lobby::Enter(const std::shared_ptr<Peer>& peer, const std::shared_ptr<Room>
     state.room = room;
     state.actor = actor;
     UpdateJoinable(*room);
+    Announce(*room);
     Send(out, peer, wire::Joined{actor, StateOf(*room)});
 }
 
@@ -399,6 +471,7 @@ void Lobby::Leave(PeerState& state, Outbox& out) {
     std::lock_guard roomLock(room->mutex);
     std::erase_if(room->members, [&](const Room::Member& m) { return m.actor == actor; });
     VersionRooms& rooms = versions[room->version];
+    Announce(*room);
     if (room->members.empty()) {
         rooms.joinable.erase(room->sequence);
         rooms.byName.erase(room->name);  // the room goes with the last reference
@@ -412,6 +485,13 @@ void Lobby::Leave(PeerState& state, Outbox& out) {
     UpdateJoinable(*room);
     SendToOthers(out, *room, 0,
                  std::make_shared<const std::string>(wire::Encode(wire::PlayerLeft{actor, room->master})));
+}
+
+void Lobby::Announce(const Room& room) {
+    if (!cluster) return;
+    if (room.members.empty()) return cluster->Withdraw(room.version, room.name);
+    cluster->Publish(DirectoryRoom{room.version, room.name, room.open, room.visible,
+                                   static_cast<int32_t>(room.members.size()), room.maxPlayers});
 }
 
 void Lobby::UpdateJoinable(Room& room) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "net/wire/Messages.h"
+#include "server/ClusterLink.h"
 
 namespace server {
 
@@ -82,6 +83,10 @@ struct Verdict {
     std::string reason;
     enum class Cause { None, Protocol, NotInRoom, Limit, JoinFailures };
     Cause cause = Cause::None;
+    // In a cluster: the lobby cannot answer alone and has sent nothing. The session asks the cluster
+    // (ClusterLink) and finishes the request with what it says.
+    enum class Ask { None, Find, FindRandom, ClaimName, Redeem };
+    Ask ask = Ask::None;
     bool Ok() const { return closeCode == 0; }
 };
 
@@ -93,9 +98,22 @@ class Lobby {
     Lobby(Lobby&&) noexcept;
     Lobby& operator=(Lobby&&) noexcept;
 
-    // Handles one request of a connection (a ping never comes here). `now` dates join failures.
+    // Handles one request of a connection (a ping never comes here). `now` dates join failures. `alone`:
+    // answer as a lone server, without asking the cluster.
     Verdict Handle(const std::shared_ptr<Peer>& peer, const wire::Request& request, Clock::time_point now,
-                   Outbox& out);
+                   Outbox& out, bool alone = false);
+
+    // The rooms are listed in the cluster's directory (none: a lone server). Before the first request.
+    void SetCluster(ClusterLink* link) { cluster = link; }
+    // The cluster said the join fails: answered and counted as a failed join here would be.
+    Verdict JoinFailed(const std::shared_ptr<Peer>& peer, wire::Failed failure, Clock::time_point now,
+                       Outbox& out);
+    // A join with a reservation the cluster accepted: into the room of this server, if it still has a
+    // seat; a join that came from a random one fails as a random join does.
+    void JoinReserved(const std::shared_ptr<Peer>& peer, const std::string& name, bool fromRandom,
+                      Outbox& out);
+    // The version the connection said hello with.
+    static const std::string& VersionOf(const Peer& peer) { return peer.lobbyState.version; }
 
     // The connection has gone: it leaves its room without a reply to itself.
     void Remove(Peer& peer, Outbox& out);
@@ -128,10 +146,12 @@ class Lobby {
 
     // Those that take the lobby's lock say so; the rest run with the room's lock alone.
     Verdict Hello(const std::shared_ptr<Peer>& peer, const wire::Hello& hello);
-    Verdict Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom& request, Outbox& out);
+    Verdict Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom& request, Outbox& out,
+                   bool alone);
     Verdict Join(const std::shared_ptr<Peer>& peer, const wire::JoinRoom& request, Clock::time_point now,
-                 Outbox& out);
-    Verdict JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out);
+                 Outbox& out, bool alone);
+    Verdict JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out, bool alone);
+    bool AskCluster(bool alone) const { return !alone && cluster && cluster->Active(); }
     void LeaveRoom(const std::shared_ptr<Peer>& peer, Outbox& out);
     Verdict SetOpen(PeerState& state, const wire::SetOpen& request, Outbox& out);
     Verdict SetProperties(PeerState& state, const wire::SetProperties& request, Outbox& out);
@@ -149,8 +169,13 @@ class Lobby {
 
     // Counts a failed join of `address` at `now`; false when that is one more than the address may make.
     bool CountAddressFailure(const std::string& address, Clock::time_point now);
+    // Counts a failed join of the connection (and its address): the violation when it is one too many.
+    Verdict CountJoinFailure(PeerState& state, Clock::time_point now);
+    // Tells the cluster's directory what the room is now (with the lobby's and the room's locks held).
+    void Announce(const Room& room);
 
     LobbyLimits limits;
+    ClusterLink* cluster = nullptr;
     // On the heap, so that a lobby can be moved (a test starts over with a new one).
     std::unique_ptr<std::mutex> mutex = std::make_unique<std::mutex>();
     // Everything below is the directory, under `mutex`.

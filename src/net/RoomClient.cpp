@@ -33,13 +33,14 @@ class RoomClient::Impl {
         ++generation;
         clock.Reset();  // the socket thread resets it again when the new session starts
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion, trustedCaFile,
-                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
+        transport.Open(generation, *url, gameVersion, trustedCaFile, Grace());
         return true;
     }
 
     void Disconnect() {
         if (phase == Phase::Disconnected) return;
+        redirected.reset();
+        redirectAnswerPending = false;
         transport.Close(generation);
         ++generation;  // nothing more of that connection reaches the listeners
         phase = Phase::Disconnected;
@@ -55,11 +56,15 @@ class RoomClient::Impl {
         inbox.Push(std::move(item));
     }
 
+    std::chrono::milliseconds Grace() const {
+        return std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000));
+    }
+
     // Room calls work: the service accepted this client, and a broken connection is being resumed.
     bool Ready() const { return phase == Phase::Ready || phase == Phase::Resuming; }
 
     bool SendRequest(const wire::Request& request) {
-        if (!Ready()) return false;
+        if (!Ready() || redirected) return false;
         transport.Send(generation, wire::Encode(request));
         return true;
     }
@@ -85,6 +90,8 @@ class RoomClient::Impl {
                 spdlog::info("room service: the connection broke; resuming");
                 return;
             case Kind::Closed: {
+                redirected.reset();
+                redirectAnswerPending = false;
                 // Disconnect() cleared the state already; a close from the socket side does it now.
                 if (!item.always) {
                     phase = Phase::Disconnected;
@@ -115,7 +122,35 @@ class RoomClient::Impl {
 
     void On(const wire::Welcome&) {
         phase = Phase::Ready;
+        if (redirected) {
+            // The server of the room: the join the first server answered with a redirect, and no second
+            // "connected" for the listeners.
+            transport.Send(generation,
+                           wire::Encode(wire::JoinRoom{redirected->name, redirected->reservation}));
+            redirectAnswerPending = true;
+            redirected.reset();
+            return;
+        }
         Notify([](RoomListener& l) { l.OnConnectedToMaster(); });
+    }
+    // The room lives on another server of the cluster: connect there and join with the reservation.
+    void On(const wire::Redirect& m) {
+        std::optional<ServiceUrl> url = ParseServiceUrl(m.url);
+        // One redirect per request: the room's own server never sends one, so a second is a fault.
+        if (!url || inRoom || redirectAnswerPending) {
+            spdlog::warn("room service: a redirect that cannot be followed");
+            transport.Close(generation);
+            ++generation;
+            phase = Phase::Disconnected;
+            if (inRoom || leftPending) LeaveLocally();
+            PushLocalClosed({DisconnectCause::Kind::ServerClosed, 1002, "bad redirect"});
+            return;
+        }
+        spdlog::debug("room service: the room is on {}", m.url);
+        redirected = Seat{m.name, m.reservation};
+        ++generation;
+        phase = Phase::Connecting;
+        transport.Open(generation, *url, gameVersion, trustedCaFile, Grace());
     }
     void On(const wire::Pong&) {}
     void On(const wire::Resumed&) {
@@ -124,6 +159,7 @@ class RoomClient::Impl {
     }
     void On(const wire::Ack&) {}  // read by the transport
     void On(const wire::Joined& m) {
+        redirectAnswerPending = false;
         inRoom = true;
         actor = m.actor;
         room.name = m.room.name;
@@ -136,6 +172,7 @@ class RoomClient::Impl {
         Notify([](RoomListener& l) { l.OnJoinedRoom(); });
     }
     void On(const wire::Failed& m) {
+        redirectAnswerPending = false;
         switch (m.operation) {
             case wire::Failed::Operation::Create:
                 return Notify([&](RoomListener& l) { l.OnCreateRoomFailed(m.code, m.message); });
@@ -210,6 +247,12 @@ class RoomClient::Impl {
 
     Phase phase = Phase::Disconnected;
     uint64_t generation = 0;
+    struct Seat {
+        std::string name;
+        std::string reservation;
+    };
+    std::optional<Seat> redirected;      // following a redirect: the join to send once welcomed there
+    bool redirectAnswerPending = false;  // that join is sent, its answer not yet polled
     bool polling = false;
     bool inRoom = false;
     bool leftPending = false;       // LeaveRoom sent, the service's confirmation not yet polled
@@ -272,11 +315,12 @@ void RoomClient::Poll() {
     impl->Poll();
 }
 
+// While a redirect is followed the client stays connected and ready as far as its owner can tell.
 bool RoomClient::IsConnected() const {
-    return impl->phase == Impl::Phase::Open || impl->Ready();
+    return impl->phase == Impl::Phase::Open || impl->Ready() || impl->redirected;
 }
 bool RoomClient::IsConnectedAndReady() const {
-    return impl->Ready();
+    return impl->Ready() || impl->redirected;
 }
 bool RoomClient::IsResuming() const {
     return impl->phase == Impl::Phase::Resuming;

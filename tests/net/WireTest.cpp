@@ -22,6 +22,7 @@ TEST(WireTest, EveryRequestSurvivesEncodingAndParsing) {
         wire::CreateRoom{std::nullopt, 2, true, true},
         wire::CreateRoom{"0", 16, false, false},
         wire::JoinRoom{Awkward},
+        wire::JoinRoom{"12345", "0123456789abcdef0123456789abcdef" + Awkward},
         wire::JoinRandomRoom{},
         wire::LeaveRoom{},
         wire::SetProperties{{{"userData1", Awkward}, {"MINETimer", INT32_MIN}, {"", INT32_MAX}}},
@@ -65,6 +66,7 @@ TEST(WireTest, EveryServerMessageSurvivesEncodingAndParsing) {
         wire::CallNotice{1, 0, "SelectFirstHand", false},
         wire::Ack{12},
         wire::Resumed{"fedcba9876543210fedcba9876543210", 4294967295u, 3, INT32_MIN},
+        wire::Redirect{"wss://rooms-2.example.net:8443/moonfold", Awkward, "0123456789abcdef"},
     };
     for (const wire::ServerMessage& message : messages) {
         const std::string text = wire::Encode(message);
@@ -214,6 +216,7 @@ TEST(WireTest, BadRequestsAreErrorsOfTheirKind) {
         {R"({"op":"hello","version":7,"t":0})", ParseError::Kind::Invalid},
         {R"({"op":"join","name":null})", ParseError::Kind::Invalid},
         {R"({"op":"join","name":["1"]})", ParseError::Kind::Invalid},
+        {R"({"op":"join","name":"1","reservation":7})", ParseError::Kind::Invalid},
         {R"({"op":"create","maxPlayers":2147483648})", ParseError::Kind::Invalid},
         {R"({"op":"create","visible":1})", ParseError::Kind::Invalid},
         {R"({"op":"setOpen"})", ParseError::Kind::Invalid},

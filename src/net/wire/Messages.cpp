@@ -225,7 +225,7 @@ struct RawValue {
 
 struct RawFields {
     RawValue op, version, t, name, maxPlayers, visible, open, method, target, arg, object, local, properties,
-        seq, token;
+        seq, token, reservation;
     std::string error;
 
     RawValue* Slot(std::string_view key) {
@@ -249,6 +249,8 @@ struct RawFields {
                 return key == "version" ? &version : key == "visible" ? &visible : nullptr;
             case 10:
                 return key == "maxPlayers" ? &maxPlayers : key == "properties" ? &properties : nullptr;
+            case 11:
+                return key == "reservation" ? &reservation : nullptr;
             default:
                 return nullptr;
         }
@@ -741,7 +743,14 @@ Parsed<Request> BuildRequestBody(RawFields& f, const std::string& op) {
         create.open = f.Bool(f.open, "open", true);
         return Finish<Request>(f, std::move(create));
     }
-    if (op == "join") return Finish<Request>(f, JoinRoom{f.String(f.name, "name")});
+    if (op == "join") {
+        JoinRoom join;
+        join.name = f.String(f.name, "name");
+        if (f.reservation.kind != RawValue::Kind::Missing && f.reservation.kind != RawValue::Kind::Null) {
+            join.reservation = f.String(f.reservation, "reservation");
+        }
+        return Finish<Request>(f, std::move(join));
+    }
     if (op == "joinRandom") return Finish<Request>(f, JoinRandomRoom{});
     if (op == "leave") return Finish<Request>(f, LeaveRoom{});
     if (op == "setProperties")
@@ -863,6 +872,13 @@ Parsed<ServerMessage> ParseServerMessageBody(Fields& f, const std::string& op) {
         }
     }
     if (op == "left") return Finish<ServerMessage>(f, Left{});
+    if (op == "redirect") {
+        Redirect redirect;
+        redirect.url = f.String("url");
+        redirect.name = f.String("name");
+        redirect.reservation = f.String("reservation");
+        return Finish<ServerMessage>(f, std::move(redirect));
+    }
     if (op == "playerEntered") return Finish<ServerMessage>(f, PlayerEntered{f.Int32("actor")});
     if (op == "playerLeft") {
         PlayerLeft left;
@@ -1031,7 +1047,10 @@ std::string Encode(const Request& request) {
                     .Value(m.open)
                     .Done();
             } else if constexpr (std::is_same_v<M, JoinRoom>) {
-                return Writer("join").Field("name").Value(m.name).Done();
+                Writer w("join");
+                w.Field("name").Value(m.name);
+                if (m.reservation) w.Field("reservation").Value(*m.reservation);
+                return w.Done();
             } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
                 return Writer("joinRandom").Done();
             } else if constexpr (std::is_same_v<M, LeaveRoom>) {
@@ -1142,6 +1161,15 @@ std::string Encode(const ServerMessage& message) {
                     .Value(m.t)
                     .Field("serverTime")
                     .Value(m.serverTime)
+                    .Done();
+            } else if constexpr (std::is_same_v<M, Redirect>) {
+                return Writer("redirect")
+                    .Field("url")
+                    .Value(m.url)
+                    .Field("name")
+                    .Value(m.name)
+                    .Field("reservation")
+                    .Value(m.reservation)
                     .Done();
             } else {
                 static_assert(std::is_same_v<M, CallNotice>);

@@ -46,6 +46,8 @@ struct CreateRoom {
 };
 struct JoinRoom {
     std::string name;
+    // A seat another server of the cluster reserved for this client (see Redirect).
+    std::optional<std::string> reservation;
     bool operator==(const JoinRoom&) const = default;
 };
 struct JoinRandomRoom {
@@ -166,8 +168,17 @@ struct Resumed {
     bool operator==(const Resumed&) const = default;
 };
 
+// The room asked for lives on another server of the cluster: connect there, say hello and join `name`
+// with this reservation (single use, valid for a few seconds).
+struct Redirect {
+    std::string url;  // ws:// or wss://
+    std::string name;
+    std::string reservation;
+    bool operator==(const Redirect&) const = default;
+};
+
 using ServerMessage = std::variant<Welcome, Pong, Joined, Failed, Left, PlayerEntered, PlayerLeft,
-                                   PropertiesChanged, OpenChanged, CallNotice, Ack, Resumed>;
+                                   PropertiesChanged, OpenChanged, CallNotice, Ack, Resumed, Redirect>;
 
 // ---- Parsing and encoding ----
 
