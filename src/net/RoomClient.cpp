@@ -33,8 +33,7 @@ class RoomClient::Impl {
         ++generation;
         clock.Reset();  // the socket thread resets it again when the new session starts
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion, trustedCaFile,
-                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
+        transport.Open(generation, *url, gameVersion, trustedCaFile, Grace());
         return true;
     }
 
@@ -55,6 +54,10 @@ class RoomClient::Impl {
         item.always = true;
         item.cause = std::move(cause);
         inbox.Push(std::move(item));
+    }
+
+    std::chrono::milliseconds Grace() const {
+        return std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000));
     }
 
     // Room calls work: the service accepted this client, and a broken connection is being resumed.
@@ -147,8 +150,7 @@ class RoomClient::Impl {
         redirected = Seat{m.name, m.reservation};
         ++generation;
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion, trustedCaFile,
-                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
+        transport.Open(generation, *url, gameVersion, trustedCaFile, Grace());
     }
     void On(const wire::Pong&) {}
     void On(const wire::Resumed&) {

@@ -188,8 +188,14 @@ void StreamConnection<Layer>::StartWebSocketHandshake() {
 
 template <class Layer>
 void StreamConnection<Layer>::OnHandshake(error_code ec) {
-    if (ec)
-        return End({DisconnectCause::Kind::ConnectFailed, 0, "WebSocket handshake failed: " + ec.message()});
+    if (ec) {
+        // A connection that was made and then broke is lost, not refused: the client may make it again.
+        const bool broke = ec == boost::asio::error::eof || ec == boost::beast::http::error::end_of_stream ||
+                           ec == boost::asio::error::connection_reset ||
+                           ec == boost::asio::error::broken_pipe;
+        return End({broke ? DisconnectCause::Kind::ConnectionLost : DisconnectCause::Kind::ConnectFailed, 0,
+                    "WebSocket handshake failed: " + ec.message()});
+    }
     if (closing) return StartClose();
     open = true;
     ws->text(true);

@@ -86,6 +86,7 @@ void Transport::Impl::CloseSession() {
 
 void Transport::Impl::EndSession() {
     sessionOpen = false;
+    welcomed = false;
     token.clear();
     received = acknowledged = 0;
     nextSeq = 1;
@@ -141,6 +142,7 @@ void Transport::Impl::OnMessage(Connection& connection, wire::ServerMessage mess
                                 std::optional<uint32_t> seq) {
     if (current.get() != &connection || !sessionOpen) return;  // a connection already given up
     if (const auto* welcome = std::get_if<wire::Welcome>(&message)) {
+        welcomed = true;
         token = welcome->token.value_or("");
         received = acknowledged = 0;
         nextSeq = 1;
@@ -196,7 +198,9 @@ void Transport::Impl::OnEnded(Connection& connection, DisconnectCause cause) {
     current.reset();
     attached = false;
     if (!sessionOpen) return;
-    if (token.empty() || !Resumable(cause, resuming)) {
+    // Before the welcome nothing was asked yet: a broken first connection is simply made again (hello).
+    // After it, only a session with a token can be resumed.
+    if ((welcomed && token.empty()) || !Resumable(cause, resuming)) {
         // The session is over: the service closed it, or refused its resume, or it had none to resume.
         EndSession();
         PushClosed(std::move(cause));

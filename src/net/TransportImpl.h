@@ -86,6 +86,7 @@ class Transport::Impl {
     std::string caFile;
     std::chrono::milliseconds grace{0};
 
+    bool welcomed = false;      // the service accepted this session's first connection
     std::string token;          // resumes the session; empty before the welcome or with a service that cannot
     uint32_t received = 0;      // the last seq of the service's received
     uint32_t acknowledged = 0;  // the last seq this client acknowledged

@@ -26,8 +26,9 @@ using twophones::Ingame;
 using twophones::KingTaken;
 using twophones::Phone;
 
-// The grace of the service and of the phones: short, so that the test of a break longer than it is quick.
-constexpr auto Grace = 1500ms;
+// The grace of the service and of the phones: short, so that the test of a break longer than it is quick,
+// yet well above what a resume takes on a busy machine.
+constexpr auto Grace = 3000ms;
 const std::string Message = "Modals/MessageModal/Panel";
 const std::string Mark = Ingame + "/ReconnectingMark/Mark";
 
@@ -242,7 +243,9 @@ TEST_F(ResumedMatchTest, TheMatchingScreenWaitsThroughABreak) {
     firstRelay.SetRefusing(true);
     firstRelay.CutAll();
     ASSERT_TRUE(Until([&] { return (*first)->IsShown(matching + "/ReconnectingMark/Mark"); }));
-    Until([count = 200]() mutable { return --count <= 0; });
+    // A while, well within the grace.
+    const auto cut = std::chrono::steady_clock::now();
+    Until([&] { return std::chrono::steady_clock::now() - cut >= 400ms; });
     EXPECT_FALSE((*first)->IsShown("Modals/ConfirmModal/Panel")) << "no reconnect dialog";
     firstRelay.SetRefusing(false);
     ASSERT_TRUE(Until([&] { return !(*first)->IsShown(matching + "/ReconnectingMark/Mark"); }));

@@ -163,6 +163,21 @@ TEST_F(RoomClientResumeTest, AShortBreakIsInvisibleAndLosesNothing) {
     EXPECT_EQ(b->client.ResumeTotals().resumes, 2);
 }
 
+// A connection that breaks before the service welcomed it is made again: nothing was asked on it yet.
+TEST_F(RoomClientResumeTest, ABreakBeforeTheWelcomeConnectsAgain) {
+    ASSERT_TRUE(a->client.Connect());
+    // Held at the relay as soon as it is there (the handshake and the welcome wait), then cut.
+    std::vector<int> ids;
+    while ((ids = a->relay.Connections()).empty()) std::this_thread::yield();
+    a->relay.Stall(ids.front(), 5s);
+    a->relay.Cut(ids.front());
+    ASSERT_TRUE(PumpUntil([&] { return a->client.IsConnectedAndReady(); }));
+    EXPECT_TRUE(a->notices.empty());
+    EXPECT_EQ(a->relay.Totals().accepted, 2);
+    ASSERT_TRUE(a->client.CreateRoom("12345", 2, false));
+    ASSERT_TRUE(PumpUntil([&] { return a->client.InRoom(); }));
+}
+
 // A stall breaks nothing: what waited arrives, once.
 TEST_F(RoomClientResumeTest, AStallDelaysWithoutABreak) {
     Meet();

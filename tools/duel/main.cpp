@@ -121,6 +121,14 @@ std::string State(Phone& phone) {
            (twophones::KingTaken(phone.Board(), phone.Match().GetOpponentType()) ? "0" : "1");
 }
 
+// The nearest-rank percentile `p` (0-100) of `values`; 0 for none.
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<size_t>(std::ceil(p / 100 * static_cast<double>(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
 // The relays in front of the phones and their random breaks (--drop-every).
 struct Breaking {
     Breaking(uint16_t servicePort, std::chrono::milliseconds every, std::uint32_t seed)
@@ -173,7 +181,7 @@ class Duel {
     Outcome Play(bool fromTitle, Mode mode) {
         Outcome outcome;
         if (!twophones::StartRandomMatch(first, second, fromTitle)) {
-            outcome.note = "the match did not start";
+            outcome.note = "the match did not start (" + Waiting(first) + " / " + Waiting(second) + ")";
             return outcome;
         }
         const int opening =
@@ -228,7 +236,30 @@ class Duel {
         return true;
     }
 
+    // The resume figures so far, as one line.
+    std::string ResumeFigures(Breaking& relays) {
+        const net::RoomClient::ResumeCounts counts = ResumeTotals();
+        const double clean = Percentile(moveMs.clean, 50), broken = Percentile(moveMs.broken, 50);
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "breaks=%d drops=%d resumes=%d resent_requests=%d duplicates=%d moves=%zu "
+                      "moves_with_break=%zu median_move_ms=%.1f median_move_with_break_ms=%.1f added_ms=%.1f",
+                      relays.Broken(), counts.drops, counts.resumes, counts.resentRequests, counts.duplicates,
+                      moveMs.clean.size(), moveMs.broken.size(), clean, broken, broken - clean);
+        return line;
+    }
+
   private:
+    // Where a phone that did not get into a match stands: its screen, its connection, a dialog up.
+    static std::string Waiting(Phone& phone) {
+        const bool connected = phone.InApp<bool>([] { return RoomManager::IsConnected(); });
+        const bool inRoom = phone.InApp<bool>([] { return RoomManager::InRoom(); });
+        return "screen " + std::to_string(static_cast<int>(phone.Current())) +
+               (connected ? " connected" : "") + (inRoom ? " in a room" : "") +
+               ((*phone).IsShown("Modals/ConfirmModal/Panel") ? " dialog" : "") +
+               ((*phone).IsShown("Modals/MessageModal/Panel") ? " message" : "");
+    }
+
     // The side to move plays one legal move by taps, a random one or its shuffle; false when it could not
     // (noted in `outcome`).
     bool PlayOnePly(Outcome& outcome, bool shuffle) {
@@ -300,14 +331,6 @@ class Duel {
     Phone second;
     std::mt19937 random;
 };
-
-// The nearest-rank percentile `p` (0-100) of `values`; 0 for none.
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<size_t>(std::ceil(p / 100 * static_cast<double>(values.size())));
-    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
 
 // The service's count of messages replayed to resumed sessions, from its metrics text.
 std::string ReplayedCount(const LocalRoomService& service) {
@@ -386,6 +409,9 @@ int main(int argc, char** argv) {
             std::printf("match=%d end=%s plies=%d desync=%d%s%s\n", match, Name(outcome.ending),
                         outcome.plies, outcome.desync ? 1 : 0,
                         outcome.note.empty() ? "" : " note=", outcome.note.c_str());
+            // Every ten matches, the resume figures so far (a long run cut short still tells them).
+            if (breaking && match % 10 == 0 && match < matches)
+                std::printf("after=%d %s\n", match, duel.ResumeFigures(*breaking).c_str());
             std::fflush(stdout);
             if (match < matches && !duel.Leave()) {
                 std::fprintf(stderr, "moonfold-duel: the phones did not get back to the next match\n");
@@ -393,15 +419,8 @@ int main(int argc, char** argv) {
             }
         }
         if (breaking) {
-            const net::RoomClient::ResumeCounts counts = duel.ResumeTotals();
-            const double clean = Percentile(moveMs.clean, 50), broken = Percentile(moveMs.broken, 50);
-            std::printf(
-                "breaks=%d drops=%d resumes=%d resent_requests=%d duplicates=%d replayed=%s "
-                "moves=%zu moves_with_break=%zu median_move_ms=%.1f median_move_with_break_ms=%.1f "
-                "added_ms=%.1f\n",
-                breaking->Broken(), counts.drops, counts.resumes, counts.resentRequests, counts.duplicates,
-                service ? ReplayedCount(*service).c_str() : "?", moveMs.clean.size(), moveMs.broken.size(),
-                clean, broken, broken - clean);
+            std::printf("%s replayed=%s\n", duel.ResumeFigures(*breaking).c_str(),
+                        service ? ReplayedCount(*service).c_str() : "?");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "moonfold-duel: %s\n", e.what());
