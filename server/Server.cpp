@@ -168,6 +168,7 @@ std::string Shared::MetricsText() {
            relaxed(metrics.moved));
     metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",
            relaxed(metrics.buffered));
+    if (settings.cluster) out += settings.cluster->MetricsText();
     out +=
         "# HELP moonfold_closes_total Connections ended, by cause.\n# TYPE moonfold_closes_total counter\n";
     for (size_t i = 0; i < metrics.closes.size(); ++i) {
@@ -235,6 +236,7 @@ class Server::Impl {
         spdlog::info("room service listening on {}:{} with {} thread(s)", s.host, port, contexts.size());
         Accept();
         for (size_t i = 0; i < contexts.size(); ++i) threads.emplace_back([this, i] { Run(i); });
+        if (s.cluster) s.cluster->Start(port);
         started = true;
     }
 
@@ -242,6 +244,8 @@ class Server::Impl {
         std::lock_guard stopLock(stopMutex);
         if (!started || stopped) return;
         shared->stopping = true;
+        // Out of the cluster's directory first, so that no client is sent here any more.
+        if (shared->settings.cluster) shared->settings.cluster->Stop();
         asio::post(*contexts.front(), [this] {
             boost::system::error_code ec;
             acceptor->close(ec);

@@ -73,7 +73,9 @@ class Closable {
 struct Shared {
     explicit Shared(ServerSettings s)
         : settings(std::move(s)),
-          lobby(settings.lobby, std::random_device{}(), static_cast<size_t>(std::max(1, settings.threads))) {}
+          lobby(settings.lobby, std::random_device{}(), static_cast<size_t>(std::max(1, settings.threads))) {
+        lobby.SetCluster(settings.cluster.get());
+    }
 
     const ServerSettings settings;
     Lobby lobby;  // a room's home is an index into `contexts`

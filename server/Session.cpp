@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "net/wire/Codes.h"
 #include "server/Frames.h"
@@ -417,7 +418,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             Consume(bytes.data(), bytes.size());
         }
         Account();
-        if (ended) return;
+        if (ended || asking) return;
         if (moveTo) return PostRelocate();
         WaitReadable();
     }
@@ -535,6 +536,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
                 Account();
                 return PostRelocate();
             }
+            if (asking) return Account();  // the answer reads on
             if (n < buffer.size()) break;
             if (round == 3) {
                 // A client that keeps the buffer full waits for the other connections of this thread.
@@ -553,7 +555,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     void Consume(char* data, size_t size) {
         size_t offset = 0;
         while (!closing && !ended) {
-            if (moveTo) {
+            if (moveTo || asking) {
                 // The rest is for the room's thread, to be read there in order.
                 unread.assign(data + offset, size - offset);
                 return;
@@ -623,12 +625,121 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
                 std::make_shared<const std::string>(wire::Encode(wire::Welcome{h.t, shared->ServerTime()})));
         }
         SendOutbox();
+        if (verdict.ask != Verdict::Ask::None) return AskCluster(*parsed.value, verdict.ask);
         if (!verdict.Ok()) return Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
-        if (joining) {
-            // Into a room served by another thread: reading stops here, and the session moves.
-            const std::optional<size_t> roomHome = Lobby::HomeOf(*this);
-            if (roomHome && shared->contexts[*roomHome] != &thread->Context()) moveTo = roomHome;
+        if (joining) MoveToRoom();
+    }
+
+    // Into a room served by another thread: reading stops here, and the session moves.
+    void MoveToRoom() {
+        const std::optional<size_t> roomHome = Lobby::HomeOf(*this);
+        if (roomHome && shared->contexts[*roomHome] != &thread->Context()) moveTo = roomHome;
+    }
+
+    // ---- In a cluster: a request the lobby could not answer alone ----
+    using ClusterAnswer = std::variant<ClusterLink::Seat, ClusterLink::Claim, ClusterLink::Redeemed>;
+
+    // Reading stops until the cluster has answered (requests are answered in order); the answer comes
+    // home and finishes the request.
+    void AskCluster(const wire::Request& request, Verdict::Ask ask) {
+        ClusterLink& cluster = *shared->settings.cluster;
+        asking = true;
+        const std::string& version = Lobby::VersionOf(*this);
+        auto answer = [self = shared_from_this(), request](ClusterAnswer said) {
+            self->OnHome([request, said = std::move(said)](WebSocketSession& s) { s.Resume(request, said); });
+        };
+        switch (ask) {
+            case Verdict::Ask::Find:
+                return cluster.Find(version, std::get<wire::JoinRoom>(request).name, answer);
+            case Verdict::Ask::FindRandom:
+                return cluster.FindRandom(version, answer);
+            case Verdict::Ask::ClaimName: {
+                const auto& create = std::get<wire::CreateRoom>(request);
+                return cluster.ClaimName(
+                    DirectoryRoom{version, *create.name, create.open, create.visible, 1, create.maxPlayers},
+                    answer);
+            }
+            case Verdict::Ask::Redeem: {
+                const auto& join = std::get<wire::JoinRoom>(request);
+                return cluster.Redeem(*join.reservation, version, join.name, answer);
+            }
+            case Verdict::Ask::None:
+                break;
         }
+        asking = false;
+    }
+
+    void Resume(const wire::Request& request, const ClusterAnswer& answer) {
+        asking = false;
+        if (ended) return;
+        if (!closing) {
+            const Verdict verdict = FinishAsked(request, answer);
+            SendOutbox();
+            if (!verdict.Ok()) {
+                Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
+            } else {
+                MoveToRoom();
+            }
+        }
+        ReadOn();
+    }
+
+    Verdict FinishAsked(const wire::Request& request, const ClusterAnswer& answer) {
+        Lobby& lobby = shared->lobby;
+        const auto self = shared_from_this();
+        const Clock::time_point now = Clock::now();
+        using Operation = wire::Failed::Operation;
+        namespace ErrorCode = wire::ErrorCode;
+        if (const auto* seat = std::get_if<ClusterLink::Seat>(&answer)) {
+            using Outcome = ClusterLink::Seat::Outcome;
+            switch (seat->outcome) {
+                case Outcome::Reserved:
+                    Enqueue(std::make_shared<const std::string>(
+                        wire::Encode(wire::Redirect{seat->url, seat->name, seat->reservation})));
+                    return {};
+                case Outcome::NoRoom:
+                    // Random: a room of this server may have opened meanwhile.
+                    if (std::holds_alternative<wire::JoinRandomRoom>(request)) break;
+                    return lobby.JoinFailed(
+                        self, {Operation::Join, ErrorCode::RoomDoesNotExist, "No room has that name."}, now,
+                        outbox);
+                case Outcome::Full:
+                    return lobby.JoinFailed(self, {Operation::Join, ErrorCode::RoomFull, "The room is full."},
+                                            now, outbox);
+                case Outcome::Closed:
+                    return lobby.JoinFailed(
+                        self, {Operation::Join, ErrorCode::RoomClosed, "The room is closed."}, now, outbox);
+                case Outcome::Unavailable:
+                    break;
+            }
+            return lobby.Handle(self, request, now, outbox, /*alone=*/true);
+        }
+        if (const auto* claim = std::get_if<ClusterLink::Claim>(&answer)) {
+            if (*claim == ClusterLink::Claim::Taken) {
+                Enqueue(std::make_shared<const std::string>(wire::Encode(
+                    wire::Failed{Operation::Create, ErrorCode::NameTaken, "A room of that name exists."})));
+                return {};
+            }
+            return lobby.Handle(self, request, now, outbox, /*alone=*/true);
+        }
+        const auto& join = std::get<wire::JoinRoom>(request);
+        switch (std::get<ClusterLink::Redeemed>(answer)) {
+            case ClusterLink::Redeemed::ForJoin:
+            case ClusterLink::Redeemed::ForJoinRandom:
+                lobby.JoinReserved(
+                    self, join.name,
+                    std::get<ClusterLink::Redeemed>(answer) == ClusterLink::Redeemed::ForJoinRandom, outbox);
+                return {};
+            case ClusterLink::Redeemed::Invalid:
+                return lobby.JoinFailed(
+                    self,
+                    {Operation::Join, ErrorCode::RoomDoesNotExist, "The seat reservation is not valid."}, now,
+                    outbox);
+            case ClusterLink::Redeemed::Unavailable:
+                break;
+        }
+        // Redis is away: the reservation cannot be checked, and the join is one by name.
+        return lobby.Handle(self, wire::JoinRoom{join.name, std::nullopt}, now, outbox, /*alone=*/true);
     }
 
     static CloseCause CauseOfVerdict(Verdict::Cause cause) {
@@ -879,6 +990,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     bool closing = false;
     bool ended = false;
     bool leftLobby = false;
+    bool asking = false;  // a request waits for the cluster's answer: nothing more is read meanwhile
 };
 
 void SessionThread::FlushDirty() {
@@ -1036,8 +1148,9 @@ class HttpConnection : public Closable, public std::enable_shared_from_this<Http
             response->set(http::field::allow, "GET, HEAD");
             response->body() = "method not allowed\n";
         } else if (target == "/healthz") {
+            // A server of a cluster whose Redis is away still serves its own rooms: degraded, not down.
             response->result(http::status::ok);
-            response->body() = "ok";
+            response->body() = shared->settings.cluster ? shared->settings.cluster->Health() : "ok";
         } else if (target == "/metrics") {
             response->result(http::status::ok);
             response->set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
