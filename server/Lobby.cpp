@@ -86,9 +86,12 @@ Verdict Lobby::Handle(const std::shared_ptr<Peer>& peer, const wire::Request& re
             } else if constexpr (std::is_same_v<M, wire::Hello>) {
                 return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol,
                                  "hello was already said");
+            } else if constexpr (std::is_same_v<M, wire::Resume>) {
+                return Violation(CloseCode::ProtocolError, Verdict::Cause::Protocol,
+                                 "resume comes instead of hello, as a connection's first message");
             } else {
-                static_assert(std::is_same_v<M, wire::Ping>);
-                return {};  // the session answers pings itself
+                static_assert(std::is_same_v<M, wire::Ping> || std::is_same_v<M, wire::Ack>);
+                return {};  // the session answers pings and reads acks itself
             }
         },
         request);

@@ -141,6 +141,11 @@ std::string Shared::MetricsText() {
     const size_t rooms = lobby.RoomCount();
     const size_t peers = lobby.PeerCount();
     auto relaxed = [](const auto& counter) { return counter.load(std::memory_order_relaxed); };
+    auto summed = [&](std::atomic<uint64_t> MessageCounters::*counter) {
+        uint64_t sum = 0;
+        for (const auto& counters : messageCounters) sum += relaxed((*counters).*counter);
+        return sum;
+    };
     std::string out;
     auto metric = [&](const char* name, const char* type, const char* help, auto value) {
         out += fmt::format("# HELP {0} {1}\n# TYPE {0} {2}\n{0} {3}\n", name, help, type, value);
@@ -155,15 +160,15 @@ std::string Shared::MetricsText() {
     metric("moonfold_http_requests_total", "counter", "HTTP requests answered.",
            relaxed(metrics.httpRequests));
     metric("moonfold_messages_received_total", "counter", "WebSocket messages received.",
-           relaxed(metrics.messagesReceived));
+           summed(&MessageCounters::received));
     metric("moonfold_bytes_received_total", "counter", "Bytes of WebSocket messages received.",
-           relaxed(metrics.bytesReceived));
+           summed(&MessageCounters::bytesReceived));
     metric("moonfold_messages_relayed_total", "counter", "Messages relayed from one client to another.",
-           relaxed(metrics.messagesRelayed));
+           summed(&MessageCounters::relayed));
     metric("moonfold_bytes_relayed_total", "counter", "Bytes of messages relayed from one client to another.",
-           relaxed(metrics.bytesRelayed));
+           summed(&MessageCounters::bytesRelayed));
     metric("moonfold_messages_sent_total", "counter", "WebSocket messages written, replies included.",
-           relaxed(metrics.messagesSent));
+           summed(&MessageCounters::sent));
     metric("moonfold_sessions_moved_total", "counter", "Sessions handed to the I/O thread of their room.",
            relaxed(metrics.moved));
     metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",

@@ -46,17 +46,27 @@ struct Metrics {
     std::atomic<int64_t> sessions{0};     // WebSocket sessions
     std::atomic<uint64_t> accepted{0};
     std::atomic<uint64_t> httpRequests{0};
-    std::atomic<uint64_t> messagesReceived{0};
-    std::atomic<uint64_t> bytesReceived{0};
-    std::atomic<uint64_t> messagesRelayed{0};  // messages one client's request sent to other clients
-    std::atomic<uint64_t> bytesRelayed{0};
-    std::atomic<uint64_t> messagesSent{0};  // everything written to clients, replies included
-    std::atomic<uint64_t> moved{0};         // sessions handed to their room's thread
-    std::atomic<int64_t> buffered{0};       // bytes of unfinished frames and send queues, all sessions
+    std::atomic<uint64_t> moved{0};    // sessions handed to their room's thread
+    std::atomic<int64_t> buffered{0};  // bytes of unfinished frames and send queues, all sessions
     std::array<std::atomic<uint64_t>, static_cast<size_t>(CloseCause::Count)> closes{};
     void CountClose(CloseCause cause) {
         closes[static_cast<size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
     }
+};
+
+// What every message adds to, one set per I/O thread (MessageCounters::Add): a message costs no locked
+// instruction and touches no cache line of another thread; /metrics sums the sets.
+struct alignas(64) MessageCounters {
+    // Only the set's own thread adds, so a plain load and store do; any thread may read.
+    static void Add(std::atomic<uint64_t>& counter, uint64_t amount) {
+        counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+    }
+
+    std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> bytesReceived{0};
+    std::atomic<uint64_t> relayed{0};  // messages one client's request sent to other clients
+    std::atomic<uint64_t> bytesRelayed{0};
+    std::atomic<uint64_t> sent{0};  // everything written to clients, replies included
 };
 
 // Something that Stop must end: an HTTP connection or a WebSocket session.
@@ -75,6 +85,8 @@ struct Shared {
         : settings(std::move(s)),
           lobby(settings.lobby, std::random_device{}(), static_cast<size_t>(std::max(1, settings.threads))) {
         lobby.SetCluster(settings.cluster.get());
+        for (int i = 0; i < std::max(1, settings.threads); ++i)
+            messageCounters.push_back(std::make_unique<MessageCounters>());
     }
 
     const ServerSettings settings;
@@ -82,6 +94,15 @@ struct Shared {
     // The I/O threads' contexts, set before they start.
     std::vector<boost::asio::io_context*> contexts;
     Metrics metrics;
+    std::vector<std::unique_ptr<MessageCounters>> messageCounters;  // of contexts[i]
+
+    // The counters of the I/O thread that runs `context`.
+    MessageCounters& CountersOf(const boost::asio::io_context& context) {
+        for (size_t i = 0; i < contexts.size(); ++i) {
+            if (contexts[i] == &context) return *messageCounters[i];
+        }
+        return *messageCounters.front();  // not reached: every session runs on one of the contexts
+    }
     const Clock::time_point origin = Clock::now();
     std::atomic<bool> stopping{false};
 

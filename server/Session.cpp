@@ -22,9 +22,9 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <variant>
 
 #include "net/wire/Codes.h"
+#include "server/ClusterRequests.h"
 #include "server/Frames.h"
 #include "server/ServerInternals.h"
 #include "server/StaticFiles.h"
@@ -147,6 +147,11 @@ class SessionThread final : public asio::execution_context::service {
     Clock::time_point LastSweep() const { return lastSweep; }
     void MarkDirty(std::shared_ptr<WebSocketSession> session) { dirty.push_back(std::move(session)); }
     std::span<char> ReadBuffer() { return readBuffer; }
+    // This thread's message counters, found once.
+    MessageCounters& Counters(Shared& shared) {
+        if (!counters) counters = &shared.CountersOf(io);
+        return *counters;
+    }
 
     // Sweeps `session` every `period` until it has ended or left this thread (its residence changes).
     void Add(const std::shared_ptr<WebSocketSession>& session, Clock::duration period, uint64_t residence) {
@@ -185,6 +190,7 @@ class SessionThread final : public asio::execution_context::service {
     static constexpr size_t SweepSlices = 16;
 
     asio::io_context& io;
+    MessageCounters* counters = nullptr;
     int depth = 0;
     std::vector<std::shared_ptr<WebSocketSession>> dirty;
     std::vector<std::shared_ptr<WebSocketSession>> flushing;
@@ -592,9 +598,9 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     }
 
     void HandleMessage(std::string_view text, bool isText) {
-        Metrics& m = shared->metrics;
-        m.messagesReceived.fetch_add(1, std::memory_order_relaxed);
-        m.bytesReceived.fetch_add(text.size(), std::memory_order_relaxed);
+        MessageCounters& counters = thread->Counters(*shared);
+        MessageCounters::Add(counters.received, 1);
+        MessageCounters::Add(counters.bytesReceived, text.size());
 
         if (!isText) return Close(CloseCode::UnsupportedData, "text frames only", CloseCause::Binary);
         if (!TakeToken()) {
@@ -636,44 +642,24 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         if (roomHome && shared->contexts[*roomHome] != &thread->Context()) moveTo = roomHome;
     }
 
-    // ---- In a cluster: a request the lobby could not answer alone ----
-    using ClusterAnswer = std::variant<ClusterLink::Seat, ClusterLink::Claim, ClusterLink::Redeemed>;
-
-    // Reading stops until the cluster has answered (requests are answered in order); the answer comes
-    // home and finishes the request.
+    // In a cluster, a request the lobby could not answer alone: reading stops until the cluster's answer
+    // comes home and finishes it.
     void AskCluster(const wire::Request& request, Verdict::Ask ask) {
-        ClusterLink& cluster = *shared->settings.cluster;
         asking = true;
-        const std::string& version = Lobby::VersionOf(*this);
-        auto answer = [self = shared_from_this(), request](ClusterAnswer said) {
-            self->OnHome([request, said = std::move(said)](WebSocketSession& s) { s.Resume(request, said); });
-        };
-        switch (ask) {
-            case Verdict::Ask::Find:
-                return cluster.Find(version, std::get<wire::JoinRoom>(request).name, answer);
-            case Verdict::Ask::FindRandom:
-                return cluster.FindRandom(version, answer);
-            case Verdict::Ask::ClaimName: {
-                const auto& create = std::get<wire::CreateRoom>(request);
-                return cluster.ClaimName(
-                    DirectoryRoom{version, *create.name, create.open, create.visible, 1, create.maxPlayers},
-                    answer);
-            }
-            case Verdict::Ask::Redeem: {
-                const auto& join = std::get<wire::JoinRoom>(request);
-                return cluster.Redeem(*join.reservation, version, join.name, answer);
-            }
-            case Verdict::Ask::None:
-                break;
-        }
-        asking = false;
+        server::AskCluster(*shared->settings.cluster, Lobby::VersionOf(*this), request, ask,
+                           [self = shared_from_this(), request](ClusterAnswer said) {
+                               self->OnHome([request, said = std::move(said)](WebSocketSession& s) {
+                                   s.Resume(request, said);
+                               });
+                           });
     }
 
     void Resume(const wire::Request& request, const ClusterAnswer& answer) {
         asking = false;
         if (ended) return;
         if (!closing) {
-            const Verdict verdict = FinishAsked(request, answer);
+            const Verdict verdict =
+                FinishAsked(shared->lobby, shared_from_this(), request, answer, Clock::now(), outbox);
             SendOutbox();
             if (!verdict.Ok()) {
                 Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
@@ -682,64 +668,6 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             }
         }
         ReadOn();
-    }
-
-    Verdict FinishAsked(const wire::Request& request, const ClusterAnswer& answer) {
-        Lobby& lobby = shared->lobby;
-        const auto self = shared_from_this();
-        const Clock::time_point now = Clock::now();
-        using Operation = wire::Failed::Operation;
-        namespace ErrorCode = wire::ErrorCode;
-        if (const auto* seat = std::get_if<ClusterLink::Seat>(&answer)) {
-            using Outcome = ClusterLink::Seat::Outcome;
-            switch (seat->outcome) {
-                case Outcome::Reserved:
-                    Enqueue(std::make_shared<const std::string>(
-                        wire::Encode(wire::Redirect{seat->url, seat->name, seat->reservation})));
-                    return {};
-                case Outcome::NoRoom:
-                    // Random: a room of this server may have opened meanwhile.
-                    if (std::holds_alternative<wire::JoinRandomRoom>(request)) break;
-                    return lobby.JoinFailed(
-                        self, {Operation::Join, ErrorCode::RoomDoesNotExist, "No room has that name."}, now,
-                        outbox);
-                case Outcome::Full:
-                    return lobby.JoinFailed(self, {Operation::Join, ErrorCode::RoomFull, "The room is full."},
-                                            now, outbox);
-                case Outcome::Closed:
-                    return lobby.JoinFailed(
-                        self, {Operation::Join, ErrorCode::RoomClosed, "The room is closed."}, now, outbox);
-                case Outcome::Unavailable:
-                    break;
-            }
-            return lobby.Handle(self, request, now, outbox, /*alone=*/true);
-        }
-        if (const auto* claim = std::get_if<ClusterLink::Claim>(&answer)) {
-            if (*claim == ClusterLink::Claim::Taken) {
-                Enqueue(std::make_shared<const std::string>(wire::Encode(
-                    wire::Failed{Operation::Create, ErrorCode::NameTaken, "A room of that name exists."})));
-                return {};
-            }
-            return lobby.Handle(self, request, now, outbox, /*alone=*/true);
-        }
-        const auto& join = std::get<wire::JoinRoom>(request);
-        switch (std::get<ClusterLink::Redeemed>(answer)) {
-            case ClusterLink::Redeemed::ForJoin:
-            case ClusterLink::Redeemed::ForJoinRandom:
-                lobby.JoinReserved(
-                    self, join.name,
-                    std::get<ClusterLink::Redeemed>(answer) == ClusterLink::Redeemed::ForJoinRandom, outbox);
-                return {};
-            case ClusterLink::Redeemed::Invalid:
-                return lobby.JoinFailed(
-                    self,
-                    {Operation::Join, ErrorCode::RoomDoesNotExist, "The seat reservation is not valid."}, now,
-                    outbox);
-            case ClusterLink::Redeemed::Unavailable:
-                break;
-        }
-        // Redis is away: the reservation cannot be checked, and the join is one by name.
-        return lobby.Handle(self, wire::JoinRoom{join.name, std::nullopt}, now, outbox, /*alone=*/true);
     }
 
     static CloseCause CauseOfVerdict(Verdict::Cause cause) {
@@ -788,11 +716,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     }
 
     void SendOutbox() {
-        Metrics& m = shared->metrics;
+        MessageCounters& counters = thread->Counters(*shared);
         for (Delivery& d : outbox) {
             if (d.peer.get() != this) {
-                m.messagesRelayed.fetch_add(1, std::memory_order_relaxed);
-                m.bytesRelayed.fetch_add(d.text->size(), std::memory_order_relaxed);
+                MessageCounters::Add(counters.relayed, 1);
+                MessageCounters::Add(counters.bytesRelayed, d.text->size());
             }
             d.peer->Deliver(d.text);
         }
@@ -847,7 +775,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             left -= size;
             if (front.opcode == Opcode::Text) {
                 queuedBytes -= front.payload->size();
-                shared->metrics.messagesSent.fetch_add(1, std::memory_order_relaxed);
+                MessageCounters::Add(thread->Counters(*shared).sent, 1);
             } else if (front.opcode == Opcode::Close) {
                 // The close frame is out: send nothing more, and read on until the client closes too.
                 boost::system::error_code ignored;

@@ -1,6 +1,7 @@
 // moonfold-memory-bench: the resident memory and threads of the whole app, headless, on the title and after
 // cycles through the history, a replay and the help (title → history → replay → history → title → help →
-// title). Prints one line:
+// title). With --window the app runs in a real window on the display (DISPLAY), with the renderer the app
+// would choose there, rather than on the offscreen canvas. Prints one line:
 //   rss_title_mb=… rss_after_mb=… rss_growth_mb=… threads_title=… threads_after=… cycles=…
 // Growth is measured from the end of the first cycle, once every screen has been built and drawn once.
 #include <fmt/format.h>
@@ -72,18 +73,21 @@ void Cycle(AppHarness& app) {
 
 int main(int argc, char** argv) {
     int cycles = 100;
+    bool window = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--cycles" && i + 1 < argc) {
             cycles = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--window") {
+            window = true;
         } else {
-            std::fprintf(stderr, "usage: moonfold-memory-bench [--cycles N]\n");
+            std::fprintf(stderr, "usage: moonfold-memory-bench [--cycles N] [--window]\n");
             return 2;
         }
     }
     spdlog::set_level(spdlog::level::warn);
     try {
-        AppHarness app({.savedBefore = SavedGames});
+        AppHarness app({.savedBefore = SavedGames, .window = window});
         app->Frames(3);
         const double title = ResidentMb();
         const long titleThreads = StatusField("Threads");

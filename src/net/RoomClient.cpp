@@ -142,6 +142,9 @@ class RoomClient::Impl {
         transport.Open(generation, *url, gameVersion, trustedCaFile);
     }
     void On(const wire::Pong&) {}
+    // Only a client that resumes sessions reads these.
+    void On(const wire::Ack&) {}
+    void On(const wire::Resumed&) {}
     void On(const wire::Joined& m) {
         redirectAnswerPending = false;
         inRoom = true;

@@ -2,8 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/store/Prefs.h"
 #include "records/data/DataManager.h"
 #include "records/data/PieceLayout.h"
+#include "records/data/SaveKeys.h"
 #include "shell/AudioManager.h"
 #include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
@@ -11,6 +13,10 @@
 namespace {
 
 constexpr float HelpDelaySeconds = 0.5f;
+
+bool HelpWasShown() {
+    return Prefs::Shared().GetInt(Const::SaveKeys::LayoutHelpShown(), 0) == 1;
+}
 
 }  // namespace
 
@@ -46,9 +52,14 @@ void PutPieceView::Open() {
     ResetView();
     LoadPieceLayout();
     ShowMatchButton();
-    // 5. A player who has not played yet sees the rules first.
-    if (DataManager::I && DataManager::I->playerStats.battleCount() <= 0)
-        Wait(HelpDelaySeconds, [this] { ShowHelp(); });
+    // 5. A player who has not played yet sees the rules first, once: the battle count stays 0 for a player
+    // who plays only friends or the computer. Help he opened himself meanwhile is not opened twice.
+    const bool newPlayer = DataManager::I && DataManager::I->playerStats.battleCount() <= 0;
+    if (newPlayer && !HelpWasShown()) {
+        Wait(HelpDelaySeconds, [this] {
+            if (!HelpWasShown()) ShowHelp();
+        });
+    }
 }
 
 void PutPieceView::ResetView() {
@@ -106,6 +117,9 @@ void PutPieceView::ShowMatchButton() {
 
 void PutPieceView::ShowHelp() {
     ModalManager::OpenHelp();
+    Prefs& prefs = Prefs::Shared();
+    if (prefs.GetInt(Const::SaveKeys::LayoutHelpShown(), 0) != 1)
+        prefs.SetInt(Const::SaveKeys::LayoutHelpShown(), 1);
 }
 
 void PutPieceView::UpdateTitleAndDescription(int32_t index) {

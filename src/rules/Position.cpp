@@ -69,19 +69,26 @@ constexpr ReachMasks reachMasks = MakeReachMasks();
 
 constexpr uint16_t allCells = (1u << cellCount) - 1;
 
-// The reach indexed by a square's byte: (side + 1) << 3 | kind.
-using SquareReach = std::array<std::array<uint16_t, cellCount>, 24>;
-constexpr SquareReach MakeSquareReach() {
-    SquareReach table{};
+// The reach indexed by a piece's code (its square's byte, plus 32 when it is a revealed Wolf) and its
+// cell. A hidden Wolf, which may enter only empty cells, has hiddenWolfFlag set in its entries.
+inline constexpr uint32_t shownCode = 32;
+inline constexpr uint32_t hiddenWolfFlag = 1u << 15;
+using CodeReach = std::array<std::array<uint16_t, 16>, 2 * shownCode>;
+constexpr CodeReach MakeCodeReach() {
+    CodeReach table{};
     for (int32_t side = 0; side < 2; ++side) {
         for (int32_t kind = 0; kind < 6; ++kind) {
-            table[SquareOf(kind, static_cast<Side>(side))] =
-                reachMasks[static_cast<size_t>(side)][static_cast<size_t>(kind)];
+            const Square square = SquareOf(kind, static_cast<Side>(side));
+            for (size_t cell = 0; cell < cellCount; ++cell) {
+                const uint16_t reach = reachMasks[static_cast<size_t>(side)][static_cast<size_t>(kind)][cell];
+                table[square][cell] = static_cast<uint16_t>(reach | (kind == wolf ? hiddenWolfFlag : 0));
+                table[square + shownCode][cell] = reach;
+            }
         }
     }
     return table;
 }
-constexpr SquareReach squareReach = MakeSquareReach();
+constexpr CodeReach codeReach = MakeCodeReach();
 
 // Where the n-th lowest set bit of a byte is, for every byte.
 using NthInByte = std::array<std::array<int8_t, 8>, 256>;
@@ -113,13 +120,19 @@ constexpr int32_t CountCells(uint32_t cells) {
 }
 static_assert(CountCells(allCells) == 15 && CountCells(0) == 0 && CountCells(0x5001) == 3);
 
-// The cells `piece` may enter from `cell`: within reach, not its own side's, and for a hidden Wolf only
-// empty ones.
-uint16_t TargetMask(const Position& position, size_t slot, int32_t cell) {
-    const Square square = position.squares[static_cast<size_t>(cell)];
-    const uint32_t hiddenWolf = static_cast<uint32_t>((square & 7) == wolf) & ~(position.shown >> cell) & 1u;
-    const uint32_t blocked = position.occupied[slot] | (position.occupied[1 - slot] & (0u - hiddenWolf));
-    return static_cast<uint16_t>(squareReach[square][static_cast<size_t>(cell)] & ~blocked);
+// The cells the piece on `cell` may enter: within reach and, given the cells not of its own side
+// (`notOwn`) and the empty ones, not its own side's, and for a hidden Wolf only empty ones.
+uint32_t TargetsOf(const Position& position, int32_t cell, uint32_t notOwn, uint32_t empty) {
+    const uint32_t code =
+        position.squares[static_cast<size_t>(cell)] | (((position.shown >> cell) & 1u) << 5);
+    const uint32_t reach = codeReach[code][static_cast<size_t>(cell)];
+    return reach & ((reach & hiddenWolfFlag) != 0 ? empty : notOwn);
+}
+uint32_t NotOwn(const Position& position, size_t slot) {
+    return allCells & ~static_cast<uint32_t>(position.occupied[slot]);
+}
+uint32_t EmptyCells(const Position& position) {
+    return allCells & ~static_cast<uint32_t>(position.occupied[0] | position.occupied[1]);
 }
 
 bool IsCell(int32_t value) {
@@ -130,10 +143,10 @@ bool IsKind(int32_t value) {
 }
 
 // Records the position after a move and tells whether it is the fourth occurrence (then it is not
-// recorded).
-bool RecordAndCheck(const Position& position, History& history) {
-    if (1 + history.Count(position) >= repetitionLimit) return true;
-    history.Add(position.key, position.squares);
+// recorded). `staged` holds the position's squares, staged in `history` by the move.
+bool RecordAndCheck(const Position& position, History& history, const Squares& staged) {
+    if (1 + history.Count(position.key, staged) >= repetitionLimit) return true;
+    history.Commit(position.key);
     return false;
 }
 
@@ -192,10 +205,10 @@ void Position::RemoveFromHand(Side side, int32_t position) {
 int32_t History::CountRecorded(uint64_t key, const Squares& squares) const {
     // A branch-free pass over the keys, the squares only for a match.
     int32_t matches = 0;
-    for (uint64_t recorded : keys_) matches += recorded == key;
+    for (size_t i = 0; i < size_; ++i) matches += keys_[i] == key;
     if (matches == 0) return 0;
     int32_t count = 0;
-    for (size_t i = 0; i < keys_.size(); ++i) {
+    for (size_t i = 0; i < size_; ++i) {
         if (keys_[i] == key && squares_[i] == squares) ++count;
     }
     return count;
@@ -215,9 +228,10 @@ void AppendSteps(const Position& position, Side side, MoveList& out) {
     Move* next = out.Data() + out.size();
     // Source cells ascending; each piece's targets in direction order, which for MINE is ascending cell
     // order and for OPPONENT (offsets negated) descending.
+    const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t pieces = position.occupied[slot]; pieces != 0; pieces &= pieces - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(pieces));
-        uint32_t targets = TargetMask(position, slot, cell);
+        uint32_t targets = TargetsOf(position, cell, notOwn, empty);
         if (slot == 0) {
             for (; targets != 0; targets &= targets - 1)
                 *next++ = Move::Step(cell, std::countr_zero(targets));
@@ -235,7 +249,7 @@ void AppendSteps(const Position& position, Side side, MoveList& out) {
 void AppendDrops(const Position& position, Side side, MoveList& out) {
     if (side == Side::NONE) return;
     const int32_t handSize = position.HandSize(side);
-    const uint32_t empty = allCells & ~(position.occupied[0] | position.occupied[1]);
+    const uint32_t empty = EmptyCells(position);
     Move* next = out.Data() + out.size();
     for (int32_t hand = 0; hand < handSize; ++hand) {
         for (uint32_t cells = empty; cells != 0; cells &= cells - 1)
@@ -255,12 +269,13 @@ void LegalMoves(const Position& position, MoveList& out) {
 namespace {
 // The cell of the n-th lowest set bit of a cell set.
 int32_t NthBit(uint32_t bits, int32_t n) {
-    // Both bytes looked up and one chosen, without a branch: which byte holds it is random in playouts.
-    const uint32_t low = bits & 0xffu;
-    const int32_t inLow = CountCells(low);
-    const int32_t fromLow = nthInByte[low][static_cast<size_t>(n) & 7];
-    const int32_t fromHigh = 8 + nthInByte[bits >> 8][static_cast<size_t>(n - inLow) & 7];
-    return n < inLow ? fromLow : fromHigh;
+    // Which byte holds it is random in playouts: it is computed, not branched on (a conditional choice
+    // between two looked-up bytes compiles to a branch).
+    const int32_t inLow = CountCells(bits & 0xffu);
+    const auto high = static_cast<int32_t>(n >= inLow);
+    const uint32_t byte = (bits >> (8 * high)) & 0xffu;
+    const int32_t within = n - (inLow & -high);
+    return 8 * high + nthInByte[byte][static_cast<size_t>(within) & 7];
 }
 
 // n / d for n < 4096 and 1 <= d <= 15 by a multiplication.
@@ -275,12 +290,13 @@ constexpr std::array<uint32_t, 16> reciprocals = MakeReciprocals();
 MoveSet::MoveSet(const Position& position) {
     if (position.Ended()) return;
     const size_t slot = Position::HandSlot(position.SideToMove());
-    descending_ = slot == 1;
+    reverse_ = -static_cast<int32_t>(slot);
     // Locals, not members, in the loop: the byte stores below could otherwise alias them.
     int32_t pieces = 0, total = 0;
+    const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(own));
-        const uint16_t targets = TargetMask(position, slot, cell);
+        const auto targets = static_cast<uint16_t>(TargetsOf(position, cell, notOwn, empty));
         const uint64_t index = 0x0101010101010101ULL * static_cast<uint64_t>(pieces);
         std::memcpy(pieceOf_.data() + total, &index, sizeof index);
         firsts_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
@@ -292,7 +308,7 @@ MoveSet::MoveSet(const Position& position) {
     }
     pieces_ = pieces;
     steps_ = total;
-    empty_ = static_cast<uint16_t>(allCells & ~(position.occupied[0] | position.occupied[1]));
+    empty_ = static_cast<uint16_t>(empty);
     empties_ = static_cast<uint8_t>(CountCells(empty_));
     total_ = total + position.handCount[slot] * empties_;
 }
@@ -303,7 +319,8 @@ Move MoveSet::Nth(int32_t n) const {
         const int32_t first = firsts_[i];
         const int32_t count = ends_[i] - first;
         const int32_t within = n - first;
-        return Move::Step(from_[i], NthBit(targets_[i], descending_ ? count - 1 - within : within));
+        // OPPONENT's targets count from the top: within becomes count - 1 - within, without a branch.
+        return Move::Step(from_[i], NthBit(targets_[i], (within ^ reverse_) + (count & reverse_)));
     }
     n -= steps_;
     const auto hand = static_cast<int32_t>((static_cast<uint32_t>(n) * reciprocals[empties_]) >> 16);
@@ -312,7 +329,8 @@ Move MoveSet::Nth(int32_t n) const {
 
 uint16_t Targets(const Position& position, int32_t cell) {
     if (!IsCell(cell) || position.IsEmpty(cell)) return 0;
-    return TargetMask(position, Position::HandSlot(position.SideAt(cell)), cell);
+    return static_cast<uint16_t>(TargetsOf(
+        position, cell, NotOwn(position, Position::HandSlot(position.SideAt(cell))), EmptyCells(position)));
 }
 
 bool IsLegal(const Position& position, Move move) {
@@ -333,15 +351,21 @@ Outcome Apply(Position& position, History& history, Move move) {
                           : IsCell(move.from) && !position.IsEmpty(move.from)));
     Outcome outcome;
     const int32_t to = move.to;
+    // Every cell change below goes to the position and to the staged record alike.
+    Squares& staged = history.Stage(position.squares);
+    const auto setSquare = [&](int32_t cell, Square square) {
+        position.SetSquare(cell, square);
+        staged[static_cast<size_t>(cell)] = square;
+    };
     if (move.IsDrop()) {
         const Side side = position.SideToMove();
         outcome.drop = true;
         const int32_t kind = position.HandKind(side, move.hand);
         position.RemoveFromHand(side, move.hand);
         // A dropped piece is a new piece of the dropping side: a Wolf comes back hidden.
-        position.SetSquare(to, SquareOf(kind, side));
+        setSquare(to, SquareOf(kind, side));
         // The starting layout is put at turn 0 and never recorded; every later drop is.
-        if (position.turnCount > 0) outcome.repetition = RecordAndCheck(position, history);
+        if (position.turnCount > 0) outcome.repetition = RecordAndCheck(position, history, staged);
         Finish(position, outcome);
         return outcome;
     }
@@ -379,11 +403,11 @@ Outcome Apply(Position& position, History& history, Move move) {
     if (outcome.step == StepKind::WolfDefence) {
         position.SetShown(to, true);
     } else {
-        position.SetSquare(to, attacker);
+        setSquare(to, attacker);
         position.SetShown(to, attackerShown);
     }
-    position.SetSquare(from, emptySquare);
-    outcome.repetition = RecordAndCheck(position, history);
+    setSquare(from, emptySquare);
+    outcome.repetition = RecordAndCheck(position, history, staged);
     Finish(position, outcome);
     return outcome;
 }

@@ -204,10 +204,7 @@ struct Outcome {
 // Truncate(size taken before the move).
 class History {
   public:
-    History() {
-        keys_.reserve(256);
-        squares_.reserve(256);
-    }
+    History() { Grow(256); }
 
     // How many recorded positions have these squares. Mostly none: the filter says so at once.
     int32_t Count(uint64_t key, const Squares& squares) const {
@@ -216,32 +213,48 @@ class History {
     }
     int32_t Count(const Position& position) const { return Count(position.key, position.squares); }
     void Add(uint64_t key, const Squares& squares) {
-        keys_.push_back(key);
-        squares_.push_back(squares);
-        seen_[(key >> 6) & 3] |= uint64_t{1} << (key & 63);
+        Stage(squares);
+        Commit(key);
     }
-    size_t Size() const { return keys_.size(); }
+    size_t Size() const { return size_; }
     void Truncate(size_t size) {
-        if (size < keys_.size()) {
-            keys_.resize(size);
-            squares_.resize(size);
-        }
+        if (size < size_) size_ = size;
     }
     void Clear() {
-        keys_.clear();
-        squares_.clear();
+        size_ = 0;
         seen_ = {};
+    }
+
+    // A move writes the squares it makes into the next record as it changes them: the record starts as
+    // a copy of `before` and takes the same byte writes as the position. Copying the position's squares
+    // after the move instead would read back, whole, bytes just written one at a time, which stalls.
+    // The record is kept only by Commit; until then Count does not see it. Valid until the next Stage.
+    Squares& Stage(const Squares& before) {
+        if (size_ == keys_.size()) Grow(2 * size_);
+        Squares& record = squares_[size_];
+        record = before;
+        return record;
+    }
+    void Commit(uint64_t key) {
+        keys_[size_++] = key;
+        seen_[(key >> 6) & 3] |= uint64_t{1} << (key & 63);
     }
 
   private:
     int32_t CountRecorded(uint64_t key, const Squares& squares) const;
+    void Grow(size_t capacity) {
+        keys_.resize(capacity);
+        squares_.resize(capacity);
+    }
 
     // A filter over the keys: bit (key mod 256) set for every key added since the last Clear (Truncate
     // leaves it, which only makes it pass more). A clear bit means no recorded key is equal.
     std::array<uint64_t, 4> seen_{};
-    // Apart, so that the scan over the keys reads only keys.
+    // Apart, so that the scan over the keys reads only keys. Both hold the capacity; the first size_
+    // entries are recorded, the one after them may be staged.
     std::vector<uint64_t> keys_;
     std::vector<Squares> squares_;
+    size_t size_ = 0;
 };
 
 // The legal moves of the side to move (none once the game has ended), into `out` (cleared first): its
@@ -271,7 +284,7 @@ class MoveSet {
     int32_t total_ = 0;
     uint16_t empty_ = 0;
     uint8_t empties_ = 0;
-    bool descending_ = false;  // OPPONENT's directions run down the cell order
+    int32_t reverse_ = 0;  // all ones for OPPONENT, whose directions run down the cell order
 };
 // The same for any side, ended or not (what GameBoard offers).
 void AppendSteps(const Position& position, Side side, MoveList& out);

@@ -55,7 +55,8 @@ Harness::Harness(SceneBuilder builder, Options options) : options_(std::move(opt
     if (!profile) throw std::runtime_error("harness: unknown device '" + options_.device + "'");
     folder_ = MakeTemporaryFolder();
     RuntimeOptions runtime;
-    runtime.headless = true;
+    runtime.headless = !options_.window;
+    if (options_.window) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     runtime.device = *profile;
     runtime.simulatedDevice = options_.device != "desktop";
     runtime.language = options_.language;

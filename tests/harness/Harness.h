@@ -29,6 +29,9 @@ class Harness {
         std::uint64_t seed = 1;
         float frameSeconds = 1.f / 60;
         bool audio = true;
+        // A real window on the display (SDL's own video driver and renderer choice) instead of the offscreen
+        // canvas, for measuring the windowed app; sound still goes to the dummy driver.
+        bool window = false;
     };
 
     explicit Harness(SceneBuilder builder, Options options);

@@ -32,6 +32,10 @@ TEST(WireTest, EveryRequestSurvivesEncodingAndParsing) {
         wire::Call{0, "CheckReady", wire::Target::Master, true, false},
         wire::Call{-1, "ShowResult", wire::Target::Others, int32_t{-5}, false},
         wire::Call{0, "Empty", wire::Target::Others, std::vector<int32_t>{}, false},
+        wire::Ack{0},
+        wire::Ack{4294967295u},
+        wire::Resume{"Develop-1.0", "0123456789abcdef0123456789abcdef", 17, 4294967295u},
+        wire::Resume{Awkward, Awkward, 0, 0},
     };
     for (const wire::Request& request : requests) {
         const std::string text = wire::Encode(request);
@@ -46,6 +50,7 @@ TEST(WireTest, EveryServerMessageSurvivesEncodingAndParsing) {
     wire::RoomState room{"12345", 2, false, true, 1, {1, 2}, {{"userData1", Awkward}, {"StartTurnTime", -7}}};
     const wire::ServerMessage messages[] = {
         wire::Welcome{4294967295u, INT32_MIN},
+        wire::Welcome{1, 2, "0123456789abcdef0123456789abcdef"},
         wire::Pong{1, INT32_MAX},
         wire::Joined{2, room},
         wire::Joined{1, wire::RoomState{}},
@@ -59,6 +64,8 @@ TEST(WireTest, EveryServerMessageSurvivesEncodingAndParsing) {
         wire::OpenChanged{1, false},
         wire::CallNotice{2, 0, "PutPiece", std::vector<int32_t>{3, 4}},
         wire::CallNotice{1, 0, "SelectFirstHand", false},
+        wire::Ack{12},
+        wire::Resumed{"fedcba9876543210fedcba9876543210", 4294967295u, 3, INT32_MIN},
         wire::Redirect{"wss://rooms-2.example.net:8443/moonfold", Awkward, "0123456789abcdef"},
     };
     for (const wire::ServerMessage& message : messages) {
@@ -67,6 +74,111 @@ TEST(WireTest, EveryServerMessageSurvivesEncodingAndParsing) {
         auto parsed = wire::ParseServerMessage(text);
         ASSERT_TRUE(parsed) << parsed.error.message;
         EXPECT_TRUE(*parsed.value == message);
+    }
+}
+
+// A message's own seq travels beside it: kept for the kinds that carry one, absent when not sent, and for
+// the kinds whose "seq" means something else (ack, resume, resumed) or that have none (hello, ping,
+// welcome, pong) never taken as one.
+TEST(WireTest, SeqIsCarriedByTheSequencedKindsOnly) {
+    struct RequestCase {
+        wire::Request request;
+        bool sequenced;
+    };
+    const RequestCase requests[] = {
+        {wire::Call{0, "MovePiece", wire::Target::All, std::vector<int32_t>{1, 2}, true}, true},
+        {wire::CreateRoom{"12345", 2, false, true}, true},
+        {wire::JoinRoom{"1"}, true},
+        {wire::JoinRandomRoom{}, true},
+        {wire::LeaveRoom{}, true},
+        {wire::SetProperties{{{"k", 1}}}, true},
+        {wire::SetOpen{false}, true},
+        {wire::Hello{"Develop-1.0", 1}, false},
+        {wire::Ping{1}, false},
+    };
+    for (const RequestCase& c : requests) {
+        for (uint32_t seq : {1u, 4294967295u}) {
+            const std::string text = wire::WithSeq(wire::Encode(c.request), seq);
+            SCOPED_TRACE(text);
+            for (const auto& parsed : {wire::ParseRequest(text), wire::detail::ParseRequestGenerally(text)}) {
+                ASSERT_TRUE(parsed) << parsed.error.message;
+                EXPECT_TRUE(*parsed.value == c.request);
+                EXPECT_EQ(parsed.seq, c.sequenced ? std::optional<uint32_t>(seq) : std::nullopt);
+            }
+        }
+        EXPECT_EQ(wire::ParseRequest(wire::Encode(c.request)).seq, std::nullopt)
+            << "today's clients send none";
+    }
+    auto ack = wire::ParseRequest(R"({"op":"ack","seq":9})");
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(std::get<wire::Ack>(*ack.value).seq, 9u);
+    EXPECT_EQ(ack.seq, std::nullopt);
+
+    const wire::ServerMessage sequenced[] = {
+        wire::Joined{1, wire::RoomState{}},
+        wire::Failed{wire::Failed::Operation::Join, 32758, "x"},
+        wire::Left{},
+        wire::PlayerEntered{2},
+        wire::PlayerLeft{1, 2},
+        wire::PropertiesChanged{2, {{"k", "v"}}},
+        wire::OpenChanged{1, false},
+        wire::CallNotice{2, 0, "PutPiece", int32_t{3}},
+    };
+    for (const wire::ServerMessage& message : sequenced) {
+        const std::string text = wire::WithSeq(wire::Encode(message), 77);
+        SCOPED_TRACE(text);
+        auto parsed = wire::ParseServerMessage(text);
+        ASSERT_TRUE(parsed) << parsed.error.message;
+        EXPECT_TRUE(*parsed.value == message);
+        EXPECT_EQ(parsed.seq, 77u);
+        EXPECT_EQ(wire::ParseServerMessage(wire::Encode(message)).seq, std::nullopt);
+    }
+    for (const char* text :
+         {R"({"op":"welcome","t":1,"serverTime":2,"seq":3})", R"({"op":"pong","t":1,"serverTime":2,"seq":3})",
+          R"({"op":"ack","seq":3})", R"({"op":"resumed","token":"x","seq":3,"t":1,"serverTime":2})"}) {
+        auto parsed = wire::ParseServerMessage(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(parsed.seq, std::nullopt) << text;
+    }
+    auto welcome = wire::ParseServerMessage(R"({"op":"welcome","t":1,"serverTime":2})");
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(std::get<wire::Welcome>(*welcome.value).token, std::nullopt) << "a server that cannot resume";
+}
+
+TEST(WireTest, BadSeqsAndResumeFieldsAreInvalid) {
+    const char* requests[] = {
+        R"({"op":"leave","seq":0})",
+        R"({"op":"leave","seq":-1})",
+        R"({"op":"leave","seq":"1"})",
+        R"({"op":"leave","seq":4294967296})",
+        R"({"op":"leave","seq":1.0})",
+        R"({"op":"call","method":"M","target":"all","arg":1,"seq":null})",
+        R"({"op":"ack"})",
+        R"({"op":"ack","seq":-1})",
+        R"({"op":"resume","token":"t","seq":0,"t":0})",
+        R"({"op":"resume","version":"v","seq":0,"t":0})",
+        R"({"op":"resume","version":"v","token":7,"seq":0,"t":0})",
+        R"({"op":"resume","version":"v","token":"t","t":0})",
+        R"({"op":"resume","version":"v","token":"t","seq":0})",
+    };
+    for (const char* text : requests) {
+        SCOPED_TRACE(text);
+        auto parsed = wire::ParseRequest(text);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error.kind, ParseError::Kind::Invalid) << parsed.error.message;
+    }
+    const char* messages[] = {
+        R"({"op":"left","seq":0})",
+        R"({"op":"left","seq":"1"})",
+        R"({"op":"ack"})",
+        R"({"op":"resumed","seq":1,"t":1,"serverTime":1})",
+        R"({"op":"welcome","t":1,"serverTime":2,"token":5})",
+    };
+    for (const char* text : messages) {
+        SCOPED_TRACE(text);
+        auto parsed = wire::ParseServerMessage(text);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error.kind, ParseError::Kind::Invalid) << parsed.error.message;
     }
 }
 
@@ -175,6 +287,10 @@ TEST(WireTest, TheShortcutForCommonRequestsAnswersAsTheGeneralParserDoes) {
         R"({"op":"setProperties","properties":{}})",
         R"({"op":"setProperties","properties":{"userData1":"{\"name\":\"Ann\"}"}})",
         R"({"op":"setProperties","properties":{"k":true}})",
+        R"({"op":"call","method":"M","target":"all","arg":[1],"seq":4294967295})",
+        R"({"op":"leave","seq":0})",
+        R"({"op":"ack","seq":12})",
+        R"({"op":"resume","version":"Develop-1.0","token":"0123456789abcdef0123456789abcdef","seq":3,"t":9})",
         R"({"op":"ping","t":1} {})",
         R"({"op":"ping","t":1,})",
         R"({})",
@@ -188,6 +304,7 @@ TEST(WireTest, TheShortcutForCommonRequestsAnswersAsTheGeneralParserDoes) {
         ASSERT_EQ(static_cast<bool>(fast), static_cast<bool>(general)) << text;
         if (fast) {
             EXPECT_TRUE(*fast.value == *general.value) << text;
+            EXPECT_EQ(fast.seq, general.seq) << text;
         } else {
             EXPECT_EQ(fast.error.kind, general.error.kind) << text;
             EXPECT_EQ(fast.error.message, general.error.message) << text;

@@ -75,6 +75,52 @@ TEST(LayoutScreen, APlayerWhoHasPlayedGetsNoHelp) {
     EXPECT_TRUE(screen.app.Dialogs().empty());
 }
 
+// Matches against friends or the computer leave the battle count at 0: once the player has seen the help
+// here, by itself or through the help button, it no longer opens by itself, in this run or the next.
+TEST(LayoutScreen, AfterTheHelpWasShownHereItNoLongerOpensByItselfThoughTheBattleCountStaysZero) {
+    struct Case {
+        const char* name;
+        std::function<void(LayoutScreen&)> meetTheHelp;
+    };
+    const Case cases[] = {
+        {"by itself", [](LayoutScreen& screen) { screen.app->Advance(0.6f); }},
+        {"through the help button",
+         [](LayoutScreen& screen) {
+             screen.app->Tap(Layout + "/HelpButton");
+             screen.app->Advance(0.6f);  // and the half-second wait opens no second copy
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t stored = 0;
+        {
+            LayoutScreen screen(Saved({}));
+            ViewManager::ChangeView(Const::View::PutPiece);
+            screen.app->Frames(1);
+            c.meetTheHelp(screen);
+            EXPECT_EQ(DialogNames(screen.app), std::vector<std::string>{"HelpModal"});
+            screen.app->PressKey(platform::Input::Key::Escape);
+            screen.app.Settle();
+            ASSERT_TRUE(screen.app.Dialogs().empty());
+            ViewManager::ChangeView(Const::View::Title);
+            screen.app->Frames(2);
+            ViewManager::ChangeView(Const::View::PutPiece);
+            screen.app->Advance(1.0f);
+            EXPECT_TRUE(screen.app.Dialogs().empty()) << "the next visit";
+            EXPECT_EQ(DataManager::I->playerStats.battleCount(), 0);
+            stored = Prefs::Shared().GetInt(Const::SaveKeys::LayoutHelpShown(), 0);
+        }
+        // The next run of the app, on what this one stored.
+        LayoutScreen next([stored](Prefs& prefs) {
+            Saved({})(prefs);
+            prefs.SetInt(Const::SaveKeys::LayoutHelpShown(), stored);
+        });
+        ViewManager::ChangeView(Const::View::PutPiece);
+        next.app->Advance(1.0f);
+        EXPECT_TRUE(next.app.Dialogs().empty()) << "the next run";
+    }
+}
+
 TEST(LayoutScreen, PickingOffersTheEmptyCellsAndSixPlacedPiecesEnableTheMatchButton) {
     LayoutScreen screen;
     screen.Open();

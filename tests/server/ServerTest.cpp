@@ -165,6 +165,34 @@ TEST_P(ServerTest, EveryCallArrivesInOrderWhileSessionsMoveToTheirRoom) {
     }
 }
 
+// Each I/O thread counts the messages it handles on its own; /metrics adds them up: rooms on every thread
+// relay, and the totals grow by exactly what all of them did.
+TEST_P(ServerTest, MessageCountsOfEveryThreadAddUp) {
+    constexpr int Rooms = 8;
+    constexpr int Calls = 5;
+    std::vector<Pair> pairs;
+    for (int r = 0; r < Rooms; ++r) pairs.push_back(MakePair("count" + std::to_string(r)));
+    const int64_t received = Metric("moonfold_messages_received_total");
+    const int64_t bytesReceived = Metric("moonfold_bytes_received_total");
+    const int64_t relayed = Metric("moonfold_messages_relayed_total");
+    const int64_t sent = Metric("moonfold_messages_sent_total");
+    int64_t callBytes = 0;
+    for (int i = 0; i < Calls; ++i) {
+        for (Pair& p : pairs) {
+            const wire::Call call{0, "Count", wire::Target::Others, i, false};
+            callBytes += static_cast<int64_t>(wire::Encode(call).size());
+            p.a->Send(call);
+        }
+    }
+    for (Pair& p : pairs) {
+        for (int i = 0; i < Calls; ++i) EXPECT_EQ(p.b->Expect<wire::CallNotice>().arg, wire::Argument(i));
+    }
+    EXPECT_EQ(Metric("moonfold_messages_received_total") - received, Rooms * Calls);
+    EXPECT_EQ(Metric("moonfold_bytes_received_total") - bytesReceived, callBytes);
+    EXPECT_EQ(Metric("moonfold_messages_relayed_total") - relayed, Rooms * Calls);
+    EXPECT_EQ(Metric("moonfold_messages_sent_total") - sent, Rooms * Calls);
+}
+
 // Writes `request` on a fresh connection and returns everything the server sends until it ends the
 // connection.
 std::string RawExchange(uint16_t port, const std::string& request) {

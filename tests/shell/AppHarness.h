@@ -34,6 +34,7 @@ struct AppHarnessOptions {
     std::string staticRoot = "http://127.0.0.1:9";
     // The fixed step of scene time per frame.
     float frameSeconds = 1.f / 60;
+    bool window = false;  // a real window instead of the offscreen canvas (see Harness::Options)
 };
 
 class AppHarness {
@@ -52,6 +53,7 @@ class AppHarness {
         harness.language = options.language;
         harness.device = options.device;
         harness.frameSeconds = options.frameSeconds;
+        harness.window = options.window;
         run = std::make_unique<platform::Harness>(
             [savedBefore, configure, scene](platform::Scene& s) {
                 if (configure) configure();

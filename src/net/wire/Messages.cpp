@@ -60,10 +60,29 @@ class Fields {
     uint32_t UInt32(const char* key) {
         const Json* value = Find(key);
         if (!value) return Fail(std::string("missing field \"") + key + "\""), 0;
-        if (!value->is_number_unsigned() || value->get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
+        return UInt32Of(*value, key);
+    }
+
+    // A message's own "seq": absent, or an unsigned 32-bit integer from 1.
+    std::optional<uint32_t> Seq() {
+        const Json* value = Find("seq");
+        if (!value) return std::nullopt;
+        const uint32_t seq = UInt32Of(*value, "seq");
+        if (seq == 0 && Ok()) Fail("field \"seq\" must be at least 1");
+        return seq;
+    }
+
+    std::optional<std::string> OptionalString(const char* key) {
+        const Json* value = Find(key);
+        if (!value || value->is_null()) return std::nullopt;
+        return String(key);
+    }
+
+    uint32_t UInt32Of(const Json& value, const char* key) {
+        if (!value.is_number_unsigned() || value.get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
             return Fail(std::string("field \"") + key + "\" must be an unsigned 32-bit integer"), 0;
         }
-        return static_cast<uint32_t>(value->get<uint64_t>());
+        return static_cast<uint32_t>(value.get<uint64_t>());
     }
 
     std::vector<int32_t> Int32List(const char* key) {
@@ -206,7 +225,7 @@ struct RawValue {
 
 struct RawFields {
     RawValue op, version, t, name, maxPlayers, visible, open, method, target, arg, object, local, properties,
-        reservation;
+        seq, token, reservation;
     std::string error;
 
     RawValue* Slot(std::string_view key) {
@@ -216,11 +235,11 @@ struct RawFields {
             case 2:
                 return key == "op" ? &op : nullptr;
             case 3:
-                return key == "arg" ? &arg : nullptr;
+                return key == "arg" ? &arg : key == "seq" ? &seq : nullptr;
             case 4:
                 return key == "name" ? &name : key == "open" ? &open : nullptr;
             case 5:
-                return key == "local" ? &local : nullptr;
+                return key == "local" ? &local : key == "token" ? &token : nullptr;
             case 6:
                 return key == "method"   ? &method
                        : key == "target" ? &target
@@ -674,6 +693,8 @@ class CommonShape {
     RawValue scratch;  // the value of a field no request has
 };
 
+Parsed<Request> BuildRequestBody(RawFields& f, const std::string& op);
+
 // The request the fields of one frame make, or what is wrong with them.
 Parsed<Request> BuildRequest(RawFields& f) {
     Parsed<Request> result;
@@ -682,6 +703,20 @@ Parsed<Request> BuildRequest(RawFields& f) {
         return result;
     }
     const std::string& op = f.op.text;
+    // The request's own seq, for the kinds that carry one; read first, so that its error comes first.
+    std::optional<uint32_t> seq;
+    if (op != "hello" && op != "ping" && op != "ack" && op != "resume" &&
+        f.seq.kind != RawValue::Kind::Missing) {
+        seq = f.UInt32(f.seq, "seq");
+        if (seq == 0u && f.Ok()) f.Fail("field \"seq\" must be at least 1");
+    }
+    result = BuildRequestBody(f, op);
+    if (result) result.seq = seq;
+    return result;
+}
+
+Parsed<Request> BuildRequestBody(RawFields& f, const std::string& op) {
+    Parsed<Request> result;
     if (op == "call") {
         Call call;
         call.object = f.Int32(f.object, "object", 0);
@@ -721,6 +756,15 @@ Parsed<Request> BuildRequest(RawFields& f) {
     if (op == "setProperties")
         return Finish<Request>(f, SetProperties{f.Properties(f.properties, "properties")});
     if (op == "setOpen") return Finish<Request>(f, SetOpen{f.Bool(f.open, "open")});
+    if (op == "ack") return Finish<Request>(f, Ack{f.UInt32(f.seq, "seq")});
+    if (op == "resume") {
+        Resume resume;
+        resume.version = f.String(f.version, "version");
+        resume.token = f.String(f.token, "token");
+        resume.seq = f.UInt32(f.seq, "seq");
+        resume.t = f.UInt32(f.t, "t");
+        return Finish<Request>(f, std::move(resume));
+    }
 
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
     return result;
@@ -753,12 +797,27 @@ Parsed<Request> ParseRequest(std::string_view text) {
     return detail::ParseRequestGenerally(text);
 }
 
+namespace {
+Parsed<ServerMessage> ParseServerMessageBody(Fields& f, const std::string& op);
+}  // namespace
+
 Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
     Parsed<ServerMessage> result;
     std::string op;
     std::optional<Json> object = ReadObject(text, result, op);
     if (!object) return result;
     Fields f(*object);
+    std::optional<uint32_t> seq;
+    if (op != "welcome" && op != "pong" && op != "ack" && op != "resumed") seq = f.Seq();
+    result = ParseServerMessageBody(f, op);
+    if (result) result.seq = seq;
+    return result;
+}
+
+namespace {
+
+Parsed<ServerMessage> ParseServerMessageBody(Fields& f, const std::string& op) {
+    Parsed<ServerMessage> result;
 
     if (op == "call") {
         CallNotice call;
@@ -772,7 +831,16 @@ Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
         uint32_t t = f.UInt32("t");
         int32_t serverTime = f.Int32("serverTime");
         if (op == "pong") return Finish<ServerMessage>(f, Pong{t, serverTime});
-        return Finish<ServerMessage>(f, Welcome{t, serverTime});
+        return Finish<ServerMessage>(f, Welcome{t, serverTime, f.OptionalString("token")});
+    }
+    if (op == "ack") return Finish<ServerMessage>(f, Ack{f.UInt32("seq")});
+    if (op == "resumed") {
+        Resumed resumed;
+        resumed.token = f.String("token");
+        resumed.seq = f.UInt32("seq");
+        resumed.t = f.UInt32("t");
+        resumed.serverTime = f.Int32("serverTime");
+        return Finish<ServerMessage>(f, std::move(resumed));
     }
     if (op == "joined") {
         Joined joined;
@@ -834,8 +902,6 @@ Parsed<ServerMessage> ParseServerMessage(std::string_view text) {
     result.error = {ParseError::Kind::Invalid, "unknown op \"" + op + "\""};
     return result;
 }
-
-namespace {
 
 // Writes JSON text directly: messages are small and the relay path writes one per call.
 class Writer {
@@ -993,6 +1059,19 @@ std::string Encode(const Request& request) {
                 return Writer("setProperties").Field("properties").Value(m.properties).Done();
             } else if constexpr (std::is_same_v<M, SetOpen>) {
                 return Writer("setOpen").Field("open").Value(m.open).Done();
+            } else if constexpr (std::is_same_v<M, Ack>) {
+                return Writer("ack").Field("seq").Value(m.seq).Done();
+            } else if constexpr (std::is_same_v<M, Resume>) {
+                return Writer("resume")
+                    .Field("version")
+                    .Value(m.version)
+                    .Field("token")
+                    .Value(m.token)
+                    .Field("seq")
+                    .Value(m.seq)
+                    .Field("t")
+                    .Value(m.t)
+                    .Done();
             } else {
                 static_assert(std::is_same_v<M, Call>);
                 Writer w("call");
@@ -1030,7 +1109,10 @@ std::string Encode(const ServerMessage& message) {
         [](const auto& m) -> std::string {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, Welcome>) {
-                return Writer("welcome").Field("t").Value(m.t).Field("serverTime").Value(m.serverTime).Done();
+                Writer w("welcome");
+                w.Field("t").Value(m.t).Field("serverTime").Value(m.serverTime);
+                if (m.token) w.Field("token").Value(*m.token);
+                return w.Done();
             } else if constexpr (std::is_same_v<M, Pong>) {
                 return Writer("pong").Field("t").Value(m.t).Field("serverTime").Value(m.serverTime).Done();
             } else if constexpr (std::is_same_v<M, Joined>) {
@@ -1076,12 +1158,38 @@ std::string Encode(const ServerMessage& message) {
                     .Field("reservation")
                     .Value(m.reservation)
                     .Done();
+            } else if constexpr (std::is_same_v<M, Ack>) {
+                return Writer("ack").Field("seq").Value(m.seq).Done();
+            } else if constexpr (std::is_same_v<M, Resumed>) {
+                return Writer("resumed")
+                    .Field("token")
+                    .Value(m.token)
+                    .Field("seq")
+                    .Value(m.seq)
+                    .Field("t")
+                    .Value(m.t)
+                    .Field("serverTime")
+                    .Value(m.serverTime)
+                    .Done();
             } else {
                 static_assert(std::is_same_v<M, CallNotice>);
                 return EncodeCallNotice(m.sender, m.object, m.method, m.arg);
             }
         },
         message);
+}
+
+std::string WithSeq(std::string_view encoded, uint32_t seq) {
+    // Every encoded message ends with the brace of its object: the field goes in front of it.
+    char digits[12];
+    auto written = std::to_chars(digits, digits + sizeof digits, seq);
+    std::string out;
+    out.reserve(encoded.size() + 8 + static_cast<size_t>(written.ptr - digits));
+    out.append(encoded.substr(0, encoded.empty() ? 0 : encoded.size() - 1));
+    out.append(",\"seq\":", 7);
+    out.append(digits, written.ptr);
+    out += '}';
+    return out;
 }
 
 }  // namespace wire

@@ -24,6 +24,8 @@ using Argument = std::variant<bool, int32_t, std::vector<int32_t>>;
 enum class Target { All, Others, Master };
 
 // ---- Requests: client to server ----
+// Every request but hello, ping, ack and resume may carry a "seq" (Parsed::seq): the client's own numbering
+// from 1, which lets the server take each request once across a resume.
 
 // The first message of every connection. Only clients with equal version strings ever meet.
 struct Hello {
@@ -72,14 +74,31 @@ struct Call {
     bool operator==(const Call&) const = default;
 };
 
-using Request =
-    std::variant<Hello, Ping, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetProperties, SetOpen, Call>;
+// Both ways: everything up to `seq` has been received, so the sender may drop its kept copies of it.
+struct Ack {
+    uint32_t seq = 0;
+    bool operator==(const Ack&) const = default;
+};
+// Instead of hello on a new connection: takes back the session of `token`, still held for it.
+struct Resume {
+    std::string version;
+    std::string token;
+    uint32_t seq = 0;  // the last server seq the client received
+    uint32_t t = 0;    // the client's clock, echoed in the resumed
+    bool operator==(const Resume&) const = default;
+};
+
+using Request = std::variant<Hello, Ping, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetProperties,
+                             SetOpen, Call, Ack, Resume>;
 
 // ---- Server messages: replies and notices ----
+// Every message but welcome, pong, ack and resumed may carry a "seq" (Parsed::seq): the session's numbering
+// from 1, continued across resumes.
 
 struct Welcome {
-    uint32_t t = 0;          // the hello's t
-    int32_t serverTime = 0;  // the server's millisecond counter when it answered
+    uint32_t t = 0;                    // the hello's t
+    int32_t serverTime = 0;            // the server's millisecond counter when it answered
+    std::optional<std::string> token;  // resumes this session; none from a server that cannot resume
     bool operator==(const Welcome&) const = default;
 };
 struct Pong {
@@ -149,8 +168,17 @@ struct Redirect {
     bool operator==(const Redirect&) const = default;
 };
 
+// The answer to a resume that succeeded.
+struct Resumed {
+    std::string token;  // replaces the one the resume carried
+    uint32_t seq = 0;   // the last client seq the server received
+    uint32_t t = 0;     // the resume's t
+    int32_t serverTime = 0;
+    bool operator==(const Resumed&) const = default;
+};
+
 using ServerMessage = std::variant<Welcome, Pong, Joined, Failed, Left, PlayerEntered, PlayerLeft,
-                                   PropertiesChanged, OpenChanged, CallNotice, Redirect>;
+                                   PropertiesChanged, OpenChanged, CallNotice, Ack, Resumed, Redirect>;
 
 // ---- Parsing and encoding ----
 
@@ -167,6 +195,7 @@ template <class T>
 struct Parsed {
     std::optional<T> value;
     ParseError error;
+    std::optional<uint32_t> seq;  // the message's own "seq", for the kinds that carry one
     explicit operator bool() const { return value.has_value(); }
 };
 
@@ -177,6 +206,8 @@ std::string Encode(const Request& request);
 std::string Encode(const ServerMessage& message);
 // The text of CallNotice{sender, object, method, arg}, written from the parts of the request it relays.
 std::string EncodeCallNotice(int32_t sender, int32_t object, std::string_view method, const Argument& arg);
+// An encoded message of a kind that carries a seq, with `"seq":seq` added.
+std::string WithSeq(std::string_view encoded, uint32_t seq);
 
 std::string_view TargetName(Target target);
 

@@ -40,6 +40,9 @@ struct SaveKeys {
     // The piece faces the player chose in the profile (platform::PieceFaces as an integer: 0 kanji, 1
     // pictograms); missing until he chooses, when the device language decides.
     static std::string PieceFaces() { return Key("-PieceFaces"); }
+    // 1 once the layout screen has shown the rules help: it opens by itself for a new player only once,
+    // since matches against friends or the computer leave the battle count at 0.
+    static std::string LayoutHelpShown() { return Key("-LayoutHelpShown"); }
     // The player's wins and losses against one computer level ("easy", "normal", "strong"): integers, kept
     // apart from the rated record.
     static std::string ComputerWins(std::string_view level) {
