@@ -66,6 +66,19 @@ class FrameReader {
         std::string().swap(message);
         std::string().swap(control);
     }
+    // Starts over, for the bytes of another connection.
+    void Reset() {
+        Release();
+        headerSize = 0;
+        inFrame = false;
+        remaining = 0;
+        phase = 0;
+        fragmented = false;
+        clearMessage = false;
+        clearControl = false;
+        failed = false;
+        failure = Event{};
+    }
 
   private:
     Event Begin(const uint8_t* header, size_t headerBytes);

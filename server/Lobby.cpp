@@ -317,6 +317,25 @@ bool Lobby::CountAddressFailure(const std::string& address, Clock::time_point no
     return true;
 }
 
+bool Lobby::MayTryFrom(const std::string& address, Clock::time_point now) {
+    if (address.empty()) return true;
+    std::lock_guard lock(*mutex);
+    while (!addressFailures.empty() && now - addressFailures.front().first >= std::chrono::minutes(1)) {
+        auto counted = addressFailureCounts.find(addressFailures.front().second);
+        if (counted != addressFailureCounts.end() && --counted->second <= 0)
+            addressFailureCounts.erase(counted);
+        addressFailures.pop_front();
+    }
+    auto counted = addressFailureCounts.find(address);
+    return counted == addressFailureCounts.end() || counted->second < limits.joinFailuresPerAddressPerMinute;
+}
+
+void Lobby::CountFailureFrom(const std::string& address, Clock::time_point now) {
+    if (address.empty()) return;
+    std::lock_guard lock(*mutex);
+    CountAddressFailure(address, now);
+}
+
 Verdict Lobby::JoinRandom(const std::shared_ptr<Peer>& peer, Outbox& out, bool alone) {
     constexpr auto op = wire::Failed::Operation::JoinRandom;
     PeerState& state = peer->lobbyState;

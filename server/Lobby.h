@@ -118,6 +118,11 @@ class Lobby {
     // The connection has gone: it leaves its room without a reply to itself.
     void Remove(Peer& peer, Outbox& out);
 
+    // The failure limit of one client address (failed joins by name, refused resumes): whether `address`
+    // may try once more at `now`, and counting a failure; empty addresses are not limited.
+    bool MayTryFrom(const std::string& address, Clock::time_point now);
+    void CountFailureFrom(const std::string& address, Clock::time_point now);
+
     // The home of the room `peer` is in, if it is in one. From the peer's own thread.
     static std::optional<size_t> HomeOf(const Peer& peer);
 

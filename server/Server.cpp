@@ -58,6 +58,10 @@ const char* CauseName(CloseCause cause) {
             return "full";
         case CloseCause::Idle:
             return "idle";
+        case CloseCause::ResumeRefused:
+            return "resume_refused";
+        case CloseCause::ResumedElsewhere:
+            return "resumed_elsewhere";
         case CloseCause::BadRequest:
             return "bad_request";
         case CloseCause::Memory:
@@ -173,6 +177,25 @@ std::string Shared::MetricsText() {
            relaxed(metrics.moved));
     metric("moonfold_buffered_bytes", "gauge", "Bytes held for unfinished frames and send queues.",
            relaxed(metrics.buffered));
+    metric("moonfold_held_sessions", "gauge", "Sessions held for a resume, without a connection.",
+           relaxed(metrics.held));
+    metric("moonfold_session_drops_total", "counter",
+           "Connections that ended without leave or a close frame and left their session held.",
+           relaxed(metrics.drops));
+    metric("moonfold_session_resumes_total", "counter", "Held sessions taken back by a new connection.",
+           relaxed(metrics.resumes));
+    metric("moonfold_session_resumes_refused_total", "counter",
+           "Resumes refused: a token that holds no session, or a session that cannot replay what was missed.",
+           relaxed(metrics.refused));
+    metric("moonfold_messages_replayed_total", "counter", "Kept messages sent again after a resume.",
+           relaxed(metrics.replayed));
+    out +=
+        "# HELP moonfold_held_sessions_expired_total Held sessions given up, by cause.\n"
+        "# TYPE moonfold_held_sessions_expired_total counter\n";
+    out += fmt::format("moonfold_held_sessions_expired_total{{cause=\"grace\"}} {}\n",
+                       relaxed(metrics.expiredGrace));
+    out += fmt::format("moonfold_held_sessions_expired_total{{cause=\"queue\"}} {}\n",
+                       relaxed(metrics.expiredQueue));
     if (settings.cluster) out += settings.cluster->MetricsText();
     out +=
         "# HELP moonfold_closes_total Connections ended, by cause.\n# TYPE moonfold_closes_total counter\n";

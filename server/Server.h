@@ -35,6 +35,9 @@ struct ServerSettings {
     // is in the background answers nothing, so this is how long its seat survives.
     std::chrono::milliseconds idleTimeout{60000};
     std::chrono::milliseconds shutdownGrace{3000};  // how long Stop waits for closing handshakes
+    // A connection that ends without leave or a close frame keeps its session (seat, actor, master role)
+    // this long for a resume; 0: it ends at once.
+    std::chrono::milliseconds resumeGrace{30000};
     // Read-only files served over HTTP on the same port (StaticFiles.h); empty: none.
     std::filesystem::path staticDir;
     // One server of a cluster that acts as one service (Cluster.h); none: a lone server.

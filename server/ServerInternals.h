@@ -14,29 +14,32 @@
 #include <vector>
 
 #include "server/Lobby.h"
+#include "server/Resume.h"
 #include "server/Server.h"
 
 namespace server::detail {
 
 // Why a connection ended; each cause is a label of moonfold_closes_total.
 enum class CloseCause {
-    Client,        // the client closed it
-    Dropped,       // the TCP connection broke without a closing handshake
-    Shutdown,      // the server stopped
-    Malformed,     // 1007: not JSON
-    Invalid,       // 1002: not a valid request
-    Binary,        // 1003: a binary frame
-    TooBig,        // 1009: a frame over the limit
-    Rate,          // 1008: too many messages
-    Limit,         // 1008: a property, name or argument limit
-    NotInRoom,     // 1008: a write into a room from outside
-    JoinFailures,  // 1008: too many failed joins by name
-    SlowReader,    // 1008: the send queue overflowed
-    Full,          // 1013: the connection limit was reached
-    Idle,          // no byte within the idle or handshake timeout
-    BadRequest,    // an HTTP request or WebSocket upgrade that breaks the rules: the client's mistake
-    Memory,        // 1013: among the largest holders when the server's buffers went over their limit
-    Error,         // anything else: a fault of the server
+    Client,            // the client closed it
+    Dropped,           // the TCP connection broke without a closing handshake
+    Shutdown,          // the server stopped
+    Malformed,         // 1007: not JSON
+    Invalid,           // 1002: not a valid request
+    Binary,            // 1003: a binary frame
+    TooBig,            // 1009: a frame over the limit
+    Rate,              // 1008: too many messages
+    Limit,             // 1008: a property, name or argument limit
+    NotInRoom,         // 1008: a write into a room from outside
+    JoinFailures,      // 1008: too many failed joins by name
+    SlowReader,        // 1008: the send queue overflowed
+    Full,              // 1013: the connection limit was reached
+    Idle,              // no byte within the idle or handshake timeout
+    BadRequest,        // an HTTP request or WebSocket upgrade that breaks the rules: the client's mistake
+    Memory,            // 1013: among the largest holders when the server's buffers went over their limit
+    ResumeRefused,     // 4001: a resume whose token holds no session
+    ResumedElsewhere,  // 4002: a newer connection resumed the session
+    Error,             // anything else: a fault of the server
     Count
 };
 const char* CauseName(CloseCause cause);
@@ -48,6 +51,14 @@ struct Metrics {
     std::atomic<uint64_t> httpRequests{0};
     std::atomic<uint64_t> moved{0};    // sessions handed to their room's thread
     std::atomic<int64_t> buffered{0};  // bytes of unfinished frames and send queues, all sessions
+    // Sessions held for a resume (docs/protocol.md, "Resuming a session").
+    std::atomic<int64_t> held{0};           // held now, without a connection
+    std::atomic<uint64_t> drops{0};         // connections that ended and left their session held
+    std::atomic<uint64_t> resumes{0};       // sessions taken back by a new connection
+    std::atomic<uint64_t> refused{0};       // resumes refused
+    std::atomic<uint64_t> expiredGrace{0};  // held sessions given up at the end of the grace
+    std::atomic<uint64_t> expiredQueue{0};  // held sessions given up over the kept messages' limit
+    std::atomic<uint64_t> replayed{0};      // kept messages sent again after a resume
     std::array<std::atomic<uint64_t>, static_cast<size_t>(CloseCause::Count)> closes{};
     void CountClose(CloseCause cause) {
         closes[static_cast<size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
@@ -91,6 +102,7 @@ struct Shared {
 
     const ServerSettings settings;
     Lobby lobby;  // a room's home is an index into `contexts`
+    ResumeTokens resumes;
     // The I/O threads' contexts, set before they start.
     std::vector<boost::asio::io_context*> contexts;
     Metrics metrics;

@@ -239,6 +239,35 @@ class Descriptor {
     int fd;
 };
 
+class WebSocketSession;
+
+// A new connection that resumes a held session gives it its socket and what it read past the resume.
+struct Handoff {
+    Descriptor descriptor;
+    tcp protocol;
+    std::string unread;
+    std::unique_ptr<ConnectionSlot> slot;
+    std::string remote;
+    std::string addressKey;
+    std::string token;  // the session's next one
+    uint32_t seq = 0;   // the last server seq the client received
+    uint32_t t = 0;
+};
+
+// Writes a close frame straight away, without waiting for the socket or for the client's answer: for a
+// connection the server lets go of while the session goes on elsewhere.
+void CloseAtOnce(Socket& socket, uint16_t code, std::string_view reason) {
+    const std::string payload = frames::ClosePayload(code, reason);
+    frames::Header head;
+    const size_t headSize = frames::WriteHeader(Opcode::Close, payload.size(), head);
+    const std::array<asio::const_buffer, 2> buffers{asio::const_buffer(head, headSize),
+                                                    asio::buffer(payload)};
+    boost::system::error_code ignored;
+    socket.write_some(buffers, ignored);
+    socket.shutdown(Socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
 class WebSocketSession : public Peer, public Closable, public std::enable_shared_from_this<WebSocketSession> {
   public:
     WebSocketSession(std::shared_ptr<Shared> sharedState, HttpStream stream,
@@ -265,6 +294,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         if (accepted) shared->metrics.sessions.fetch_sub(1, std::memory_order_relaxed);
         shared->metrics.buffered.fetch_sub(static_cast<int64_t>(held.load(std::memory_order_relaxed)),
                                            std::memory_order_relaxed);
+        if (resumable) shared->resumes.Revoke(id);
         shared->Unregister(id);
     }
 
@@ -287,8 +317,8 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     // the send queue; from any other, through the inbox.
     void Deliver(const SharedText& text) override {
         const SessionThread* here = home.load(std::memory_order_acquire);
-        if (here && here->RunningHere()) return Enqueue(text);
-        OnHome([text](WebSocketSession& self) { self.Enqueue(text); });
+        if (here && here->RunningHere()) return EnqueueNumbered(text);
+        OnHome([text](WebSocketSession& self) { self.EnqueueNumbered(text); });
     }
 
     void Shutdown() override {
@@ -327,6 +357,10 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     // answer. A closing handshake gets the handshake timeout.
     void Tick(Clock::time_point now) {
         if (ended) return;
+        if (detached) {
+            if (now >= graceEnd) GiveUp(/*overKeptLimit=*/false);
+            return;
+        }
         const ServerSettings& s = shared->settings;
         if (closing) {
             if (now >= closeDeadline) End(beast::error::timeout, "close");
@@ -425,6 +459,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         }
         Account();
         if (ended || asking) return;
+        if (resuming) return PostHandOver();
         if (moveTo) return PostRelocate();
         WaitReadable();
     }
@@ -439,7 +474,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     // Hands the socket to the room's thread. Nothing waits on the socket here: reading stopped at the join,
     // and a write that waits for room is let finish first (its end comes back here).
     void Relocate() {
-        if (!moveTo || ended) return;
+        if (!moveTo || ended || detached) return;  // a held session moves once it is resumed
         if (closing) {
             // A closing connection stays where it is and only waits for the client's close.
             moveTo.reset();
@@ -515,9 +550,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         for (Task& task : tasks) task(*this);
     }
 
+    // The waits of a socket the session no longer has (dropped, or replaced by a resume) are stale.
     void WaitReadable() {
-        socket.async_wait(Socket::wait_read, [self = shared_from_this()](boost::system::error_code ec) {
-            self->OnReadable(ec);
+        socket.async_wait(Socket::wait_read, [self = shared_from_this(),
+                                              socketNumber = attachment](boost::system::error_code ec) {
+            if (socketNumber == self->attachment) self->OnReadable(ec);
         });
     }
 
@@ -538,6 +575,10 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             pingSent = false;
             if (!closing) Consume(buffer.data(), n);  // a closing connection only waits for the end
             if (ended) return;
+            if (resuming) {
+                Account();
+                return PostHandOver();
+            }
             if (moveTo) {
                 Account();
                 return PostRelocate();
@@ -548,7 +589,9 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
                 // A client that keeps the buffer full waits for the other connections of this thread.
                 Account();
                 waited = false;
-                asio::post(socket.get_executor(), [self = shared_from_this()] { self->OnReadable({}); });
+                asio::post(socket.get_executor(), [self = shared_from_this(), socketNumber = attachment] {
+                    if (socketNumber == self->attachment) self->OnReadable({});
+                });
                 return;
             }
         }
@@ -561,8 +604,9 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     void Consume(char* data, size_t size) {
         size_t offset = 0;
         while (!closing && !ended) {
-            if (moveTo || asking) {
-                // The rest is for the room's thread, to be read there in order.
+            if (moveTo || resuming || asking) {
+                // The rest is for the room's thread, the resumed session or the cluster's answer, to be read
+                // there or then in order.
                 unread.assign(data + offset, size - offset);
                 return;
             }
@@ -619,6 +663,21 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             const wire::Pong pong{ping->t, shared->ServerTime()};
             return Enqueue(std::make_shared<const std::string>(wire::Encode(pong)));
         }
+        if (const auto* resume = std::get_if<wire::Resume>(&*parsed.value); resume && !greeted) {
+            return StartResume(*resume);
+        }
+        if (const auto* ack = std::get_if<wire::Ack>(&*parsed.value); ack && greeted) {
+            if (log.Acknowledged(ack->seq)) return;
+            return Close(CloseCode::ProtocolError, "ack above the last seq sent", CloseCause::Invalid);
+        }
+        switch (log.Received(parsed.seq)) {
+            case SessionLog::Arrival::New:
+                break;
+            case SessionLog::Arrival::Copy:
+                return;  // sent again after a resume, and taken already
+            case SessionLog::Arrival::Gap:
+                return Close(CloseCode::ProtocolError, "seq skips ahead", CloseCause::Invalid);
+        }
         const bool hello = std::holds_alternative<wire::Hello>(*parsed.value);
         const bool joining = std::holds_alternative<wire::CreateRoom>(*parsed.value) ||
                              std::holds_alternative<wire::JoinRoom>(*parsed.value) ||
@@ -627,10 +686,16 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         if (hello && verdict.Ok()) {
             const auto& h = std::get<wire::Hello>(*parsed.value);
             spdlog::debug("connection {} ({}) said hello with version \"{}\"", id, remote, h.version);
-            Enqueue(
-                std::make_shared<const std::string>(wire::Encode(wire::Welcome{h.t, shared->ServerTime()})));
+            greeted = true;
+            wire::Welcome welcome{h.t, shared->ServerTime()};
+            if (shared->settings.resumeGrace.count() > 0) {
+                welcome.token = shared->resumes.Issue(id, weak_from_this(), h.version);
+                resumable = true;
+            }
+            Enqueue(std::make_shared<const std::string>(wire::Encode(welcome)));
         }
         SendOutbox();
+        if (parsed.seq) AcknowledgeSoon();
         if (verdict.ask != Verdict::Ask::None) return AskCluster(*parsed.value, verdict.ask);
         if (!verdict.Ok()) return Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
         if (joining) MoveToRoom();
@@ -649,12 +714,12 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         server::AskCluster(*shared->settings.cluster, Lobby::VersionOf(*this), request, ask,
                            [self = shared_from_this(), request](ClusterAnswer said) {
                                self->OnHome([request, said = std::move(said)](WebSocketSession& s) {
-                                   s.Resume(request, said);
+                                   s.FinishClusterRequest(request, said);
                                });
                            });
     }
 
-    void Resume(const wire::Request& request, const ClusterAnswer& answer) {
+    void FinishClusterRequest(const wire::Request& request, const ClusterAnswer& answer) {
         asking = false;
         if (ended) return;
         if (!closing) {
@@ -667,7 +732,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
                 MoveToRoom();
             }
         }
-        ReadOn();
+        if (!detached) ReadOn();  // a held session reads on once a connection resumes it
     }
 
     static CloseCause CauseOfVerdict(Verdict::Cause cause) {
@@ -727,8 +792,212 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         outbox.clear();
     }
 
+    // A message of the session (everything the lobby sends it): numbered and kept when the session can be
+    // resumed, only kept while it is held, and the seat given up when what is kept for an absent client
+    // goes over the limit.
+    void EnqueueNumbered(const SharedText& text) {
+        if (!resumable || closing || ended) return Enqueue(text);
+        SharedText numbered = log.Number(*text);
+        const size_t limit = shared->settings.maxSendQueueBytes;
+        if (detached) {
+            if (log.KeptBytes() > limit) GiveUp(/*overKeptLimit=*/true);
+            return;
+        }
+        // A client that has never acknowledged may not resume at all (today's clients): keep less for it.
+        constexpr size_t BeforeFirstAck = 64 * 1024;
+        log.Trim(log.EverAcknowledged() ? limit : std::min(limit, BeforeFirstAck));
+        Enqueue(numbered);
+    }
+
+    // The client is told what arrived after a few numbered requests, or soon after the first of them.
+    void AcknowledgeSoon() {
+        constexpr uint32_t EveryRequests = 8;
+        constexpr auto Within = std::chrono::milliseconds(200);
+        if (log.Unacknowledged() >= EveryRequests) return SendAck();
+        if (ackTimerArmed || log.Unacknowledged() == 0) return;
+        ackTimerArmed = true;
+        auto timer = std::make_shared<Timer>(thread->Context().get_executor());
+        timer->expires_after(Within);
+        // The session may have moved to another thread meanwhile: the ack is sent from wherever it is.
+        timer->async_wait([self = shared_from_this(), timer](boost::system::error_code) {
+            self->OnHome([](WebSocketSession& session) {
+                session.ackTimerArmed = false;
+                if (session.log.Unacknowledged() > 0) session.SendAck();
+            });
+        });
+    }
+
+    void SendAck() {
+        log.AcknowledgementSent();
+        Enqueue(std::make_shared<const std::string>(
+            wire::Encode(wire::ServerMessage{wire::Ack{log.LastReceived()}})));
+    }
+
+    // ---- Resuming (docs/protocol.md, "Resuming a session") ----
+
+    // This connection asks for a held session: when its token names one, it hands that session its
+    // socket once the current turn is over; else it is refused.
+    void StartResume(const wire::Resume& request) {
+        const Clock::time_point now = Clock::now();
+        if (!shared->lobby.MayTryFrom(addressKey, now)) {
+            return Close(CloseCode::PolicyViolation,
+                         "more than " +
+                             std::to_string(shared->settings.lobby.joinFailuresPerAddressPerMinute) +
+                             " failed joins and resumes from this address in a minute",
+                         CloseCause::JoinFailures);
+        }
+        std::optional<ResumeTokens::Claim> claim;
+        if (shared->settings.resumeGrace.count() > 0)
+            claim = shared->resumes.Take(request.token, request.version);
+        if (!claim) {
+            shared->lobby.CountFailureFrom(addressKey, now);
+            shared->metrics.refused.fetch_add(1, std::memory_order_relaxed);
+            // The token itself is never written anywhere.
+            spdlog::info(
+                "connection {} ({}): resume refused: no held session of version \"{}\" has that token", id,
+                remote, request.version);
+            return Close(CloseCode::ResumeRefused, "resume refused", CloseCause::ResumeRefused);
+        }
+        greeted = true;  // what follows belongs to the held session
+        resuming = Resuming{std::static_pointer_cast<WebSocketSession>(claim->session), claim->id,
+                            std::move(claim->token), request.seq, request.t};
+    }
+
+    void PostHandOver() {
+        asio::post(thread->Context(), [self = shared_from_this()] { self->HandOver(); });
+    }
+
+    // Gives the socket, what was read past the resume and the connection's slot to the held session, on
+    // that session's thread; this connection ends without a trace of its own.
+    void HandOver() {
+        if (!resuming || ended || closing) return;
+        Resuming target = std::move(*resuming);
+        resuming.reset();
+        boost::system::error_code ec;
+        const tcp protocol = socket.local_endpoint(ec).protocol();
+        if (ec) return End(ec, "resume");
+        ++attachment;  // the waits of this socket here are over
+        Descriptor descriptor(socket.release(ec));
+        if (ec) return End(ec, "resume");
+        auto handoff = std::make_shared<Handoff>(Handoff{std::move(descriptor), protocol, std::move(unread),
+                                                         std::move(slot), remote, addressKey,
+                                                         std::move(target.token), target.seq, target.t});
+        unread.clear();
+        ended = true;
+        queue.clear();
+        queuedBytes = 0;
+        sentOfFront = 0;
+        reader.Release();
+        Account();
+        spdlog::debug("connection {} ({}) resumes the session of connection {}", id, remote, target.id);
+        target.session->OnHome([handoff](WebSocketSession& heldSession) { heldSession.Reattach(*handoff); });
+    }
+
+    // On this session's thread: a resuming connection's socket becomes the session's. An older connection
+    // still attached is closed with 4002; a session that ended meanwhile, or that no longer keeps what
+    // the client missed, refuses it.
+    void Reattach(Handoff& handoff) {
+        if (ended || closing) return RefuseHandedOver(handoff, "the session ended meanwhile");
+        if (!log.CanReplayAfter(handoff.seq)) {
+            RefuseHandedOver(handoff, "the messages after its seq are no longer kept");
+            // Its token went to the refused connection: nothing can take this session back any more.
+            resumable = false;
+            shared->resumes.Revoke(id);
+            if (detached) GiveUp(/*overKeptLimit=*/true);
+            return;
+        }
+        if (detached) {
+            detached = false;
+            shared->metrics.held.fetch_sub(1, std::memory_order_relaxed);
+        } else {
+            spdlog::info("closing connection {} ({}): {} resumed elsewhere", id, remote,
+                         CloseCode::ResumedElsewhere);
+            shared->metrics.CountClose(CloseCause::ResumedElsewhere);
+            CloseAtOnce(socket, CloseCode::ResumedElsewhere, "resumed elsewhere");
+        }
+        ++attachment;
+        queue.clear();
+        queuedBytes = 0;
+        sentOfFront = 0;
+        waitingWritable = false;
+        pingSent = false;
+        boost::system::error_code ec;
+        socket = Socket(thread->Context());
+        socket.assign(handoff.protocol, handoff.descriptor.Release(), ec);
+        if (!ec) socket.non_blocking(true, ec);
+        slot = std::move(handoff.slot);
+        remote = std::move(handoff.remote);
+        addressKey = std::move(handoff.addressKey);
+        reader.Reset();
+        lastHeard = Clock::now();
+        shared->metrics.resumes.fetch_add(1, std::memory_order_relaxed);
+        spdlog::debug("connection {} ({}) resumed after seq {}", id, remote, handoff.seq);
+        SessionThread::Turn turn(*thread);
+        if (ec) return End(ec, "resume");
+        log.Acknowledged(handoff.seq);
+        log.AcknowledgementSent();
+        Enqueue(std::make_shared<const std::string>(wire::Encode(wire::ServerMessage{
+            wire::Resumed{std::move(handoff.token), log.LastReceived(), handoff.t, shared->ServerTime()}})));
+        const size_t replayed =
+            log.ForEachAfter(handoff.seq, [this](const SharedText& text) { Enqueue(text); });
+        shared->metrics.replayed.fetch_add(replayed, std::memory_order_relaxed);
+        unread = std::move(handoff.unread);
+        ReadOn();
+    }
+
+    void RefuseHandedOver(Handoff& handoff, const char* why) {
+        shared->metrics.refused.fetch_add(1, std::memory_order_relaxed);
+        shared->metrics.CountClose(CloseCause::ResumeRefused);
+        spdlog::info("closing connection {} ({}): resume refused: {}", id, handoff.remote, why);
+        boost::system::error_code ec;
+        Socket refused(thread->Context());
+        refused.assign(handoff.protocol, handoff.descriptor.Release(), ec);
+        if (!ec) CloseAtOnce(refused, CloseCode::ResumeRefused, "resume refused");
+    }
+
+    // The connection broke without leave or a close frame: the session is held for a resume, and the
+    // other members see nothing of it.
+    void Detach(beast::error_code ec, const char* during) {
+        const CloseCause cause = CauseOfError(ec);
+        shared->metrics.CountClose(cause);
+        shared->metrics.drops.fetch_add(1, std::memory_order_relaxed);
+        shared->metrics.held.fetch_add(1, std::memory_order_relaxed);
+        spdlog::debug("connection {} ({}) ended during {}: {}; session held for a resume", id, remote, during,
+                      ec.message());
+        detached = true;
+        graceEnd = Clock::now() + shared->settings.resumeGrace;
+        ++attachment;
+        queue.clear();
+        queuedBytes = 0;
+        sentOfFront = 0;
+        waitingWritable = false;
+        pingSent = false;
+        unread.clear();
+        reader.Release();
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        slot.reset();
+        Account();
+    }
+
+    // A held session is over (its grace, or its kept messages over the limit): the seat goes as a lost
+    // connection's does.
+    void GiveUp(bool overKeptLimit) {
+        if (!detached) return;
+        detached = false;
+        ended = true;
+        Metrics& m = shared->metrics;
+        m.held.fetch_sub(1, std::memory_order_relaxed);
+        (overKeptLimit ? m.expiredQueue : m.expiredGrace).fetch_add(1, std::memory_order_relaxed);
+        spdlog::info("connection {} ({}): held session given up: {}", id, remote,
+                     overKeptLimit ? "what is kept for it went over the limit" : "the resume grace is over");
+        LeaveLobby();
+        log = SessionLog{};
+        Account();
+    }
+
     void Enqueue(const SharedText& text) {
-        if (closing || ended) return;
+        if (closing || ended || detached) return;
         if (queuedBytes + text->size() > shared->settings.maxSendQueueBytes) {
             return Close(CloseCode::PolicyViolation, "client too slow: send queue full",
                          CloseCause::SlowReader);
@@ -787,7 +1056,9 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
 
     void WaitWritable() {
         waitingWritable = true;
-        socket.async_wait(Socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
+        socket.async_wait(Socket::wait_write, [self = shared_from_this(),
+                                               socketNumber = attachment](boost::system::error_code ec) {
+            if (socketNumber != self->attachment) return;
             self->waitingWritable = false;
             if (self->ended) return;
             if (ec) return self->End(ec, "write");
@@ -805,6 +1076,15 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     // its side, or after the handshake timeout.
     void Close(uint16_t code, const std::string& reason, CloseCause cause) {
         if (closing || ended) return;
+        if (detached) {
+            // No connection to tell: the session just ends (at shutdown, without a word to the others).
+            detached = false;
+            ended = true;
+            shared->metrics.held.fetch_sub(1, std::memory_order_relaxed);
+            shared->metrics.CountClose(cause);
+            LeaveLobby(/*tellOthers=*/cause != CloseCause::Shutdown);
+            return;
+        }
         closing = true;
         shared->metrics.CountClose(cause);
         if (cause == CloseCause::Shutdown || cause == CloseCause::Client || code == CloseCode::Normal) {
@@ -823,7 +1103,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
 
     // The connection is over: free the seat and count how it ended, once.
     void End(beast::error_code ec, const char* during) {
-        if (ended) return;
+        if (ended || detached) return;
+        if (!closing && resumable && accepted && !handshake && !shared->stopping.load() &&
+            log.KeepsAllUnacknowledged()) {
+            return Detach(ec, during);
+        }
         ended = true;
         if (!closing) {
             CloseCause cause = CauseOfError(ec);
@@ -875,6 +1159,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     void LeaveLobby(bool tellOthers = true) {
         if (leftLobby) return;
         leftLobby = true;
+        if (resumable) shared->resumes.Revoke(id);
         shared->lobby.Remove(*this, outbox);
         if (!tellOthers) outbox.clear();
         SendOutbox();
@@ -892,8 +1177,8 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     std::optional<websocket::stream<HttpStream>> handshake;  // until then
     std::unique_ptr<ConnectionSlot> slot;
     const uint64_t id;
-    const std::string remote;
-    const std::string addressKey;
+    std::string remote;      // changes with a resume
+    std::string addressKey;  // the same
     const bool overLimit;
     // Read but not yet handled: bytes that came with the upgrade request, or that followed a join.
     std::string unread;
@@ -918,6 +1203,22 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     bool closing = false;
     bool ended = false;
     bool leftLobby = false;
+    // Resuming (docs/protocol.md): what the session sent and received, numbered, and its connection's state.
+    SessionLog log;
+    bool greeted = false;    // said hello, or resumed a held session
+    bool resumable = false;  // has a token: its connection may end without the session
+    bool detached = false;   // held for a resume, without a connection
+    Clock::time_point graceEnd;
+    uint64_t attachment = 0;  // counts the sockets the session has had and let go
+    bool ackTimerArmed = false;
+    struct Resuming {
+        std::shared_ptr<WebSocketSession> session;
+        uint64_t id = 0;
+        std::string token;
+        uint32_t seq = 0;
+        uint32_t t = 0;
+    };
+    std::optional<Resuming> resuming;  // this connection resumes that session: its socket goes there
     bool asking = false;  // a request waits for the cluster's answer: nothing more is read meanwhile
 };
 

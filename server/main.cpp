@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1.0, 1e9));
     app.add_option("--max-send-queue-bytes", s.maxSendQueueBytes,
-                   "Unsent bytes to one client before it is closed as too slow (1008)")
+                   "Unsent bytes to one client before it is closed as too slow (1008), and bytes kept for "
+                   "an absent client before its held seat is given up")
         ->capture_default_str();
     app.add_option("--max-buffered-bytes", s.maxBufferedBytes,
                    "Bytes of unfinished messages and send queues of all connections together; over it the "
@@ -145,6 +146,12 @@ int main(int argc, char** argv) {
                    "background keeps its seat that long)")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 86400.0));
+    double resumeGraceSeconds = std::chrono::duration<double>(s.resumeGrace).count();
+    app.add_option("--resume-grace", resumeGraceSeconds,
+                   "Seconds a session whose connection broke (no leave, no close frame) keeps its seat for a "
+                   "resume; 0: the seat is given up at once")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 3600.0));
     std::string staticDir;
     app.add_option("--static-dir", staticDir,
                    "Folder of read-only files served over HTTP on the same port (GET and HEAD), such as "
@@ -167,6 +174,7 @@ int main(int argc, char** argv) {
     s.lobby.joinFailuresPerMinute = joinFailures;
     s.handshakeTimeout = std::chrono::milliseconds(static_cast<int64_t>(handshakeSeconds * 1000));
     s.idleTimeout = std::chrono::milliseconds(static_cast<int64_t>(idleSeconds * 1000));
+    s.resumeGrace = std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000));
     if (idleSeconds < 30)
         spdlog::warn("--idle-timeout {} s: a phone in the background loses its seat sooner than 30 s",
                      idleSeconds);

@@ -500,6 +500,7 @@ Worker StartWorker(const Settings& s, int firstRoom, int endRoom) {
     worker.pid = fork();
     if (worker.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        setsid();  // a scheduling group of its own (see StartServer)
         close(down[1]);
         close(up[0]);
         std::fflush(stderr);
@@ -678,6 +679,11 @@ pid_t StartServer(const std::string& program, uint16_t port, int rooms, int thre
     pid_t child = fork();
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // a load generator that dies takes its server with it
+        // Where Linux schedules by session (autogroup, the default on desktops and many servers), the
+        // processes of one session share one fair share of the CPU: in the generator's session the server
+        // would get only what the generator's threads leave of it on a busy machine. In a session of its
+        // own it competes as a service on its own host does.
+        setsid();
         execl(program.c_str(), "moonfold-server", "--listen", listen.c_str(), "--log-level", "warn",
               "--max-connections", connections.c_str(), "--threads", threadCount.c_str(),
               static_cast<char*>(nullptr));

@@ -9,6 +9,7 @@
 #include "online/ApiManager.h"
 #include "online/MatchingScene.h"
 #include "online/PutPieceView.h"
+#include "online/ReconnectingMark.h"
 #include "online/RoomManager.h"
 #include "online/Version.h"
 #include "online/WebConst.h"
@@ -84,7 +85,8 @@ void Build(platform::Scene& scene, const Options& options) {
         BuildPlayerScreens(frame);
         MatchingScene::BuildFriendMatchMake(frame);
         MatchingScene::BuildStartMatching(frame);
-        IngameScene::BuildIngame(frame);
+        // The match screen's mark of a connection being resumed lies above everything it shows.
+        ReconnectingMark::Build(IngameScene::BuildIngame(frame).GetNode());
 
         // 3. Dialogs above the screens.
         auto& modals = Ui::Stretched(root, "Modals").AddComponent<ModalManager>();

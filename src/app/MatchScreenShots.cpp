@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "LocalRoomService.h"
 #include "Shots.h"
+#include "TcpRelay.h"
 #include "app/AppScene.h"
 #include "base/PlayerStats.h"
 #include "ingame/IngameView.h"
 #include "ingame/LocalChannelPair.h"
 #include "ingame/QuietOverlays.h"
+#include "online/RoomManager.h"
 #include "platform/Scene.h"
 #include "platform/store/Prefs.h"
 #include "records/data/SaveKeys.h"
@@ -91,6 +94,22 @@ struct PairedMatch {
     IngameMatch theirs;
 };
 
+// The app's own connection, through a relay in front of a room service of the tool's own, broken and kept
+// from coming back: the connection is being resumed, and the match screen shows its mark.
+void Resuming(platform::Harness& app) {
+    static LocalRoomService service;
+    static TcpRelay relay(service.Port());
+    relay.SetRefusing(false);
+    net::RoomClient& client = *RoomManager::Client();
+    client.SetServerUrl(relay.Url());
+    client.Connect();
+    app.AdvanceUntilAnswered([&] { return client.IsConnectedAndReady(); });
+    relay.SetRefusing(true);
+    relay.CutAll();
+    app.AdvanceUntilAnswered([&] { return client.IsResuming(); });
+    app.Advance(0.3f);
+}
+
 // Each shot's match; the one before goes with the next shot (its scene has gone by then).
 std::unique_ptr<PairedMatch> current;
 
@@ -168,6 +187,9 @@ MOONFOLD_SCREENSHOTS(MatchScreenShots) {
              IngameView::I->overlays.opponentSerif->SetSerif(6);
              app.Advance(0.5f);
          })});
+    // The connection broke and is being resumed: the small mark at the top, the match as it was.
+    screenshots::Add({"ingame-reconnecting", App(),
+                      OwnTurnThen(2, [](platform::Harness& app, PairedMatch&) { Resuming(app); })});
     // The player's main time is gone: his clock counts down its ten seconds, and he says so.
     screenshots::Add(
         {"ingame-count-down", App(), OwnTurnThen(1, [](platform::Harness& app, PairedMatch& match) {

@@ -8,6 +8,7 @@
 
 #include "LocalRoomService.h"
 #include "Shots.h"
+#include "TcpRelay.h"
 #include "app/AppScene.h"
 #include "base/PlayerStats.h"
 #include "online/PutPieceView.h"
@@ -22,16 +23,25 @@ namespace {
 const std::string Frame = "Screens/Frame/";
 const std::string Offer = "Modals/ConfirmModal/Panel";
 
-std::string RoomServiceUrl() {
+LocalRoomService& RoomService() {
     static LocalRoomService service;
-    return service.Url();
+    return service;
+}
+std::string RoomServiceUrl() {
+    return RoomService().Url();
+}
+// A relay in front of the tool's room service, for the shots whose connection breaks.
+TcpRelay& Relay() {
+    static TcpRelay relay(RoomService().Port());
+    return relay;
 }
 
 // The whole app (release environment) of a player who has played, with `layout` stored, connecting to the
 // tool's own room service, or (`reachable` false) to a port where nothing listens.
-platform::SceneBuilder AppWith(std::string layout, bool reachable = true) {
-    return [layout, reachable](platform::Scene& scene) {
-        RoomManager::serverUrl = reachable ? RoomServiceUrl() : "ws://127.0.0.1:1";
+platform::SceneBuilder AppWith(std::string layout, bool reachable = true, bool relayed = false) {
+    return [layout, reachable, relayed](platform::Scene& scene) {
+        Relay().SetRefusing(false);
+        RoomManager::serverUrl = !reachable ? "ws://127.0.0.1:1" : relayed ? Relay().Url() : RoomServiceUrl();
         AppScene::Options options;
         options.environment = Const::Environment::Production;
         AppScene::OpenSavedData(scene);
@@ -107,6 +117,14 @@ MOONFOLD_SCREENSHOTS(MatchingShots) {
     screenshots::Add({"matching-reconnect-offer", AppWith(Complete, false),
                       Showing(GameMode::Random, View::StartMatching, [](platform::Harness& app) {
                           Until(app, [&] { return app.IsShown(Offer); });
+                      })});
+    // The connection broke while waiting in a friend room and is being resumed: the small mark at the top.
+    screenshots::Add({"matching-resuming", AppWith(Complete, true, true),
+                      Showing(GameMode::Friend, View::StartMatching, [](platform::Harness& app) {
+                          Until(app, [] { return RoomManager::InRoom(); });
+                          Relay().SetRefusing(true);
+                          Relay().CutAll();
+                          Until(app, [] { return RoomManager::IsResuming(); });
                       })});
     screenshots::Add({"matching-reconnecting", AppWith(Complete),
                       Showing(GameMode::Friend, View::StartMatching, [](platform::Harness& app) {

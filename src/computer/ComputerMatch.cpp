@@ -11,6 +11,7 @@
 #include "platform/Services.h"
 #include "records/data/DataManager.h"
 #include "shell/DataManagerComponent.h"
+#include "shell/ModalManager.h"
 #include "shell/ViewManager.h"
 
 PlayerStats ComputerMatch::ComputerStats(Computer::Level chosen) {
@@ -48,9 +49,13 @@ void ComputerMatch::OnDestroy() {
     pair.reset();
 }
 
+double ComputerMatch::MatchTime() const {
+    return GetScene().Time() - stoodStill;
+}
+
 int32_t ComputerMatch::ClockNow() const {
-    // The scene's clock in milliseconds, wrapping as the shared clock does.
-    const auto ms = static_cast<uint64_t>(std::llround(GetScene().Time() * 1000.0));
+    // In milliseconds, wrapping as the shared clock does.
+    const auto ms = static_cast<uint64_t>(std::llround(MatchTime() * 1000.0));
     return static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
 
@@ -73,6 +78,7 @@ void ComputerMatch::Start() {
     //    The last match's controllers go first: they listen to the last pair.
     opponent.reset();
     playerMatch.reset();
+    stoodStill = 0;
     pair = std::make_unique<LocalChannelPair>();
     pair->SetServerTime(ClockNow());
     const PlayerStats me = DataManager::I ? DataManager::I->playerStats : PlayerStats();
@@ -131,9 +137,15 @@ void ComputerMatch::OnUpdate(float dt) {
         Finish();
         return;
     }
+    // A dialog over the running match stops it: the shared clock, and with it both clocks, stands, and the
+    // computer's pause before its move waits too.
+    if (playerMatch->isPlaying() && ModalManager::IsOpened()) {
+        stoodStill += dt;
+        return;
+    }
     pair->SetServerTime(ClockNow());
     pair->Deliver();
-    opponent->Update(GetScene().Time(), dt);
+    opponent->Update(MatchTime(), dt);
     pair->Deliver();
     // The result the player saw first counts against the level, once.
     if (!recorded && playerMatch->ShownResult()) {

@@ -22,6 +22,9 @@ class IngameView;
 // The match is not rated and counts no battle; the history keeps it (under the computer's name and level),
 // and the player's record against the level counts it.
 //
+// Unlike a match against a person, whose shared clock runs on for both, the match stands still while a
+// dialog is open over it (the surrender question, the rules): neither clock runs and the computer waits.
+//
 // It belongs with the managers, before the screens, so that each frame the computer has moved before the
 // match screen reads the clocks.
 class ComputerMatch : public platform::Component {
@@ -54,6 +57,8 @@ class ComputerMatch : public platform::Component {
   private:
     // Gives the match screen back to the room's match, once the player has left the match.
     void Finish();
+    // The scene's clock without the time the match stood still, in seconds and as the shared clock.
+    double MatchTime() const;
     int32_t ClockNow() const;
 
     // The pair first: the controllers on it go before it.
@@ -63,6 +68,8 @@ class ComputerMatch : public platform::Component {
     Computer::Level level = Computer::Level::Normal;
     bool running = false;
     bool recorded = false;
+    // Seconds of this match spent with a dialog open over it.
+    double stoodStill = 0;
 
     // The match screen's wiring before the match, put back by Finish.
     IngameView* view = nullptr;

@@ -69,15 +69,16 @@ SerifText& BuildSerif(Node& screen, bool mine) {
     // Each bubble sits on the far side of its player's bar from the board, its tail touching the bar: the
     // player's in the strip below his bar, the opponent's in the strip above his, between the help and
     // surrender buttons. There it covers no cell, hand piece, clock or button on any screen height (the board
-    // grows towards the hand rows as the screen gets shorter; these strips do not change).
-    Node& node = mine ? screen.AddChild("MySerif").Place({0.5f, 0}, {-100, 52}, {250, 100})
+    // grows towards the hand rows as the screen gets shorter; these strips do not change), and keeps clear
+    // of the screen's edge: the player's strip is 102 high, his bubble 84 of it.
+    Node& node = mine ? screen.AddChild("MySerif").Place({0.5f, 0}, {-100, 60}, {250, 84})
                       : screen.AddChild("OpponentSerif").Place({0.5f, 1}, {-50, -78}, {260, 108});
     // The bubble grows from its tail.
     node.SetPivot(mine ? Vec2{0.26f, 1} : Vec2{0.26f, 0});
     Picture(node, mine ? "Ingame/BubbleUp" : "Ingame/BubbleDown");
     auto& serif = node.AddComponent<SerifText>();
     Node& label = Ui::Stretched(node, "Text",
-                                mine ? platform::Padding{18, 18, 24, 8} : platform::Padding{18, 18, 8, 26});
+                                mine ? platform::Padding{18, 18, 20, 6} : platform::Padding{18, 18, 8, 26});
     serif.text = &Bold(label.AddComponent<platform::Text>("", 34, Colors::Ink));
     label.AddComponent<Ui::FitOneLine>(34.f);
 

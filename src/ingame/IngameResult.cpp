@@ -75,6 +75,8 @@ void IngameResult::EnableAndUpdateText(bool isWon, bool isFriendMatch, int32_t /
     // 6.
     if (gameLog) {
         gameLog->SetWin(isWon);
+        // The name the player played under, which the replay shows even after he renames himself.
+        gameLog->myName = stats.name;
         GameLog::Save(*gameLog);
     }
     // 7.

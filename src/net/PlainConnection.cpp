@@ -27,9 +27,8 @@ class PlainLayer {
 template class StreamConnection<PlainLayer>;
 
 std::shared_ptr<Transport::Impl::Connection> MakePlainConnection(Transport::Impl& owner, uint64_t generation,
-                                                                 const ServiceUrl& url,
-                                                                 const std::string& version) {
-    return std::make_shared<StreamConnection<PlainLayer>>(owner, generation, url, version);
+                                                                 const ServiceUrl& url) {
+    return std::make_shared<StreamConnection<PlainLayer>>(owner, generation, url);
 }
 
 }  // namespace net::detail

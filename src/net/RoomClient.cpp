@@ -16,7 +16,7 @@ const PropertyValue* RoomInfo::Find(const std::string& key) const {
 
 class RoomClient::Impl {
   public:
-    enum class Phase { Disconnected, Connecting, Open, Ready };
+    enum class Phase { Disconnected, Connecting, Open, Ready, Resuming };
 
     Impl() : transport(inbox, clock) {}
     // The socket thread still reports the closing connection while it ends; the owner, which is going
@@ -31,9 +31,10 @@ class RoomClient::Impl {
             return false;
         }
         ++generation;
-        clock.Reset();  // the socket thread resets it again when the new connection starts
+        clock.Reset();  // the socket thread resets it again when the new session starts
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion, trustedCaFile);
+        transport.Open(generation, *url, gameVersion, trustedCaFile,
+                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
         return true;
     }
 
@@ -56,8 +57,11 @@ class RoomClient::Impl {
         inbox.Push(std::move(item));
     }
 
+    // Room calls work: the service accepted this client, and a broken connection is being resumed.
+    bool Ready() const { return phase == Phase::Ready || phase == Phase::Resuming; }
+
     bool SendRequest(const wire::Request& request) {
-        if (phase != Phase::Ready || redirected) return false;
+        if (!Ready() || redirected) return false;
         transport.Send(generation, wire::Encode(request));
         return true;
     }
@@ -77,6 +81,10 @@ class RoomClient::Impl {
         switch (item.kind) {
             case Kind::Opened:
                 if (phase == Phase::Connecting) phase = Phase::Open;
+                return;
+            case Kind::Resuming:
+                if (phase == Phase::Ready) phase = Phase::Resuming;
+                spdlog::info("room service: the connection broke; resuming");
                 return;
             case Kind::Closed: {
                 redirected.reset();
@@ -139,12 +147,15 @@ class RoomClient::Impl {
         redirected = Seat{m.name, m.reservation};
         ++generation;
         phase = Phase::Connecting;
-        transport.Open(generation, *url, gameVersion, trustedCaFile);
+        transport.Open(generation, *url, gameVersion, trustedCaFile,
+                       std::chrono::milliseconds(static_cast<int64_t>(resumeGraceSeconds * 1000)));
     }
     void On(const wire::Pong&) {}
-    // Only a client that resumes sessions reads these.
-    void On(const wire::Ack&) {}
-    void On(const wire::Resumed&) {}
+    void On(const wire::Resumed&) {
+        if (phase == Phase::Resuming) phase = Phase::Ready;
+        spdlog::info("room service: resumed");
+    }
+    void On(const wire::Ack&) {}  // read by the transport
     void On(const wire::Joined& m) {
         redirectAnswerPending = false;
         inRoom = true;
@@ -214,7 +225,7 @@ class RoomClient::Impl {
     }
 
     bool Call(int32_t object, const std::string& method, Target target, const Argument& arg) {
-        if (phase != Phase::Ready || !inRoom) return false;
+        if (!Ready() || !inRoom) return false;
         const bool master = room.master == actor;
         const bool runHere = target == Target::All || (target == Target::Master && master);
         transport.Send(generation, wire::Encode(wire::Call{object, method, target, arg, runHere}));
@@ -229,6 +240,7 @@ class RoomClient::Impl {
     std::string gameVersion;
     std::string trustedCaFile;
     float keepAliveSeconds = 30;
+    float resumeGraceSeconds = 30;
     std::vector<RoomListener*> listeners;
 
     Phase phase = Phase::Disconnected;
@@ -267,6 +279,10 @@ void RoomClient::SetKeepAliveInBackground(float seconds) {
     impl->keepAliveSeconds = std::max(0.0f, seconds);
 }
 
+void RoomClient::SetResumeGrace(float seconds) {
+    impl->resumeGraceSeconds = std::max(0.0f, seconds);
+}
+
 void RoomClient::SetWakeUp(std::function<void()> wakeUp) {
     impl->inbox.SetWakeUp(std::move(wakeUp));
 }
@@ -299,10 +315,13 @@ void RoomClient::Poll() {
 
 // While a redirect is followed the client stays connected and ready as far as its owner can tell.
 bool RoomClient::IsConnected() const {
-    return impl->phase == Impl::Phase::Open || impl->phase == Impl::Phase::Ready || impl->redirected;
+    return impl->phase == Impl::Phase::Open || impl->Ready() || impl->redirected;
 }
 bool RoomClient::IsConnectedAndReady() const {
-    return impl->phase == Impl::Phase::Ready || impl->redirected;
+    return impl->Ready() || impl->redirected;
+}
+bool RoomClient::IsResuming() const {
+    return impl->phase == Impl::Phase::Resuming;
 }
 bool RoomClient::InRoom() const {
     return impl->inRoom;
@@ -367,6 +386,12 @@ int32_t RoomClient::Elapsed(int32_t later, int32_t earlier) {
 
 int32_t RoomClient::RoundTripMs() const {
     return impl->clock.BestRoundTripMs();
+}
+
+RoomClient::ResumeCounts RoomClient::ResumeTotals() const {
+    const detail::ResumeCounters& counts = impl->transport.Counts();
+    return {counts.drops.load(), counts.resumes.load(), counts.resentRequests.load(),
+            counts.duplicates.load()};
 }
 
 }  // namespace net

@@ -92,6 +92,10 @@ class RoomClient {
     void SetTrustedCaFile(std::string path);
     // How long the connection is kept while the app is paused (SetApplicationPaused); default 30 s.
     void SetKeepAliveInBackground(float seconds);
+    // How long a broken connection is tried again before the session counts as lost; default 30 s, the
+    // service's own grace. Meanwhile the client stays connected and ready, keeps what is asked of it and
+    // sends it on the resumed connection, in order.
+    void SetResumeGrace(float seconds);
 
     // Called from the socket thread whenever something waits for Poll, so that a frame loop that sleeps
     // while nothing changes can wake up for it. Must not call back into this client.
@@ -115,8 +119,11 @@ class RoomClient {
     void Poll();
 
     // ---- State, as of the last Poll ----
-    bool IsConnected() const;          // the connection to the service is open
+    // The connection to the service is open, or broke and is being resumed (IsResuming).
+    bool IsConnected() const;
     bool IsConnectedAndReady() const;  // ... and the service has accepted this client (room calls work)
+    // The connection broke and the session is being resumed on a new one: requests wait meanwhile.
+    bool IsResuming() const;
     bool InRoom() const;
     bool IsMasterClient() const;
     int32_t LocalActor() const;           // this client's actor number in its room, 0 outside one
@@ -143,6 +150,15 @@ class RoomClient {
     int32_t ServerTimestamp() const;
     static int32_t Elapsed(int32_t later, int32_t earlier);
     int32_t RoundTripMs() const;  // the best recent round trip, -1 before the first
+
+    // How this client's sessions fared, since it was made.
+    struct ResumeCounts {
+        int drops = 0;           // connections that broke under a session that could be resumed
+        int resumes = 0;         // sessions taken back on a new connection
+        int resentRequests = 0;  // requests sent again on a resumed connection
+        int duplicates = 0;      // messages of the service received twice and dropped
+    };
+    ResumeCounts ResumeTotals() const;
 
     class Impl;
 

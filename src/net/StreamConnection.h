@@ -53,11 +53,10 @@ class StreamConnection : public Transport::Impl::Connection,
   public:
     template <class... LayerArgs>
     StreamConnection(Transport::Impl& ownerRef, uint64_t generationValue, ServiceUrl serviceUrl,
-                     std::string gameVersion, LayerArgs&&... layerArgs)
+                     LayerArgs&&... layerArgs)
         : Connection(generationValue),
           owner(ownerRef),
           url(std::move(serviceUrl)),
-          version(std::move(gameVersion)),
           resolver(owner.context),
           layer(std::forward<LayerArgs>(layerArgs)...),
           pingTimer(owner.context) {
@@ -83,12 +82,11 @@ class StreamConnection : public Transport::Impl::Connection,
     void SchedulePing(std::chrono::milliseconds delay);
     void WriteNext();
     void StartClose();
-    // Reports the end of the connection once. The frame thread drops it when it already moved on.
+    // Reports the end of the connection once, to the transport, which resumes the session or ends it.
     void End(DisconnectCause cause);
 
     Transport::Impl& owner;
     const ServiceUrl url;
-    const std::string version;
     tcp::resolver resolver;
     Layer layer;  // before the stream, which may use it
     std::optional<connection::websocket::stream<typename Layer::Stream>> ws;
@@ -199,8 +197,8 @@ void StreamConnection<Layer>::OnHandshake(error_code ec) {
     opened.kind = Incoming::Kind::Opened;
     opened.generation = generation;
     owner.inbox.Push(std::move(opened));
-    // The hello goes before anything the frame thread queued meanwhile.
-    queue.push_front(wire::Encode(wire::Hello{version, static_cast<uint32_t>(owner.LocalMs())}));
+    // The hello (or the resume) goes before anything queued meanwhile.
+    queue.push_front(owner.Greeting());
     WriteNext();
     Read();
     SchedulePing(connection::QuickPingInterval);
@@ -230,15 +228,14 @@ void StreamConnection<Layer>::OnRead(error_code ec) {
     } else {
         if (const auto* welcome = std::get_if<wire::Welcome>(&*parsed.value)) {
             AddClockSample(welcome->t, welcome->serverTime);
+        } else if (const auto* resumed = std::get_if<wire::Resumed>(&*parsed.value)) {
+            AddClockSample(resumed->t, resumed->serverTime);
         }
         if (const auto* pong = std::get_if<wire::Pong>(&*parsed.value)) {
             AddClockSample(pong->t, pong->serverTime);
         } else {
-            Incoming item;
-            item.kind = Incoming::Kind::Message;
-            item.generation = generation;
-            item.message = std::move(*parsed.value);
-            owner.inbox.Push(std::move(item));
+            auto self = this->shared_from_this();  // the transport may let go of this connection
+            owner.OnMessage(*this, std::move(*parsed.value), parsed.seq);
         }
     }
     if (!ended) Read();
@@ -295,11 +292,8 @@ void StreamConnection<Layer>::End(DisconnectCause cause) {
         spdlog::warn("room service {}://{}:{}: {}", url.secure ? "wss" : "ws", url.host, url.port,
                      cause.reason);
     }
-    Incoming item;
-    item.kind = Incoming::Kind::Closed;
-    item.generation = generation;
-    item.cause = std::move(cause);
-    owner.inbox.Push(std::move(item));
+    auto self = this->shared_from_this();  // the transport lets go of this connection
+    owner.OnEnded(*this, std::move(cause));
 }
 
 }  // namespace net::detail

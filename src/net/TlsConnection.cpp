@@ -90,9 +90,8 @@ template class StreamConnection<TlsLayer>;
 
 std::shared_ptr<Transport::Impl::Connection> MakeTlsConnection(Transport::Impl& owner, uint64_t generation,
                                                                const ServiceUrl& url,
-                                                               const std::string& version,
                                                                const std::string& caFile) {
-    return std::make_shared<StreamConnection<TlsLayer>>(owner, generation, url, version, caFile);
+    return std::make_shared<StreamConnection<TlsLayer>>(owner, generation, url, caFile);
 }
 
 }  // namespace net::detail

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,6 +34,24 @@ class Transport::Impl {
 
     class Connection;
 
+    // ---- The session, on the socket thread (Transport.cpp) ----
+    // A session outlives its connections: one that breaks is followed by new ones that resume it, until
+    // the service takes it back, refuses it, or the grace is over.
+    void OpenSession(uint64_t sessionGeneration, const ServiceUrl& sessionUrl,
+                     const std::string& sessionVersion, const std::string& sessionCaFile,
+                     std::chrono::milliseconds sessionGrace);
+    void CloseSession();
+    bool SessionIs(uint64_t sessionGeneration) const {
+        return sessionOpen && generation == sessionGeneration;
+    }
+    void SendRequest(std::string text);
+    void SetPaused(bool paused, std::chrono::milliseconds keepAlive);
+    // What a connection says: its first message (hello, or resume for a session held by the service),
+    // each message it reads, and its end.
+    std::string Greeting();
+    void OnMessage(Connection& connection, wire::ServerMessage message, std::optional<uint32_t> seq);
+    void OnEnded(Connection& connection, DisconnectCause cause);
+
     Inbox& inbox;
     ServerClock& clock;
     const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
@@ -39,8 +59,47 @@ class Transport::Impl {
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{context.get_executor()};
     boost::asio::steady_timer backgroundTimer{context};
     std::shared_ptr<Connection> current;
+    ResumeCounters counts;  // written here, read from any thread
 
   private:
+    struct Kept {
+        uint32_t seq;
+        std::string text;  // as sent, with its seq
+    };
+
+    void StartConnection();
+    void Push(Incoming item);
+    void PushClosed(DisconnectCause cause);
+    void EndSession();
+    void BeginResuming(const DisconnectCause& cause);
+    void ScheduleAttempt();
+    void GiveUp(DisconnectCause cause);
+    void NoteReceived();
+    void SendAck();
+    void DropKeptUpTo(uint32_t seq);
+
+    // The session's settings, from OpenSession.
+    uint64_t generation = 0;
+    bool sessionOpen = false;
+    ServiceUrl url;
+    std::string version;
+    std::string caFile;
+    std::chrono::milliseconds grace{0};
+
+    std::string token;          // resumes the session; empty before the welcome or with a service that cannot
+    uint32_t received = 0;      // the last seq of the service's received
+    uint32_t acknowledged = 0;  // the last seq this client acknowledged
+    uint32_t nextSeq = 1;       // the seq of this client's next request
+    std::deque<Kept> kept;      // requests the service has not acknowledged, in order
+    bool attached = false;      // the current connection carries the session: requests go out at once
+    bool resuming = false;      // the connection broke: attempts run until the grace is over
+    DisconnectCause dropCause;
+    std::chrono::milliseconds backoff{0};
+    bool ackArmed = false;
+    boost::asio::steady_timer attemptTimer{context};
+    boost::asio::steady_timer graceTimer{context};
+    boost::asio::steady_timer ackTimer{context};
+
     std::thread thread;
     std::mutex finishMutex;
     std::condition_variable finishedChanged;
@@ -65,11 +124,9 @@ class Transport::Impl::Connection {
 // A ws:// connection (PlainConnection.cpp) and a wss:// one (TlsConnection.cpp), not yet started. The TLS
 // connection trusts the system's certificate authorities and those in `caFile` (PEM), when given.
 std::shared_ptr<Transport::Impl::Connection> MakePlainConnection(Transport::Impl& owner, uint64_t generation,
-                                                                 const ServiceUrl& url,
-                                                                 const std::string& version);
+                                                                 const ServiceUrl& url);
 std::shared_ptr<Transport::Impl::Connection> MakeTlsConnection(Transport::Impl& owner, uint64_t generation,
                                                                const ServiceUrl& url,
-                                                               const std::string& version,
                                                                const std::string& caFile);
 
 }  // namespace net::detail

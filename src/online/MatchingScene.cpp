@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "online/ReconnectingMark.h"
 #include "platform/Animator.h"
 #include "platform/widgets/Graphic.h"
 #include "platform/widgets/Group.h"
@@ -130,6 +131,7 @@ StartMatchingView& BuildStartMatching(Node& screens) {
     share.node->Place({0.5f, 0}, {0, 170}, {460, 110});
     view.tweetButton = share.button;
     view.tweetButtonGroup = &share.node->AddComponent<platform::Group>();
+    ReconnectingMark::Build(root);
     return view;
 }
 

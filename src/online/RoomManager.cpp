@@ -54,6 +54,9 @@ bool RoomManager::IsConnected() {
 bool RoomManager::IsConnectedAndReady() {
     return Client() && Client()->IsConnectedAndReady();
 }
+bool RoomManager::IsResuming() {
+    return Client() && Client()->IsResuming();
+}
 bool RoomManager::InRoom() {
     return Client() && Client()->InRoom();
 }
@@ -66,7 +69,10 @@ const net::RoomInfo* RoomManager::CurrentRoom() {
 void RoomManager::Connect(platform::Component& caller, std::function<void()> callback) {
     if (net::RoomClient* client = ClientOrLog("Connect")) {
         // Once: a connection already open or on its way is waited for, not replaced.
-        if (!client->IsConnected()) client->Connect();
+        if (!client->IsConnected()) {
+            client->SetResumeGrace(resumeGrace);
+            client->Connect();
+        }
     }
     ConnectStep(caller, std::move(callback));
 }

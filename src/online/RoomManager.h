@@ -33,6 +33,9 @@ class RoomManager : public platform::Component, private net::RoomListener {
     static inline base::AppField<uint8_t> maxPlayer{2};
     // Seconds the connection survives while the app is paused.
     static inline base::AppField<float> aliveInBackground{30};
+    // Seconds a broken connection is resumed for (the room service holds the seat as long) before it counts
+    // as lost: until then IsConnected stays true and the game notices nothing. Read by Connect.
+    static inline base::AppField<float> resumeGrace{30};
     // Seconds between "connected and ready" and Connect's callback.
     static inline base::AppField<float> callbackDelay{0.8f};
     // The last create or join was a friend-room action.
@@ -58,8 +61,10 @@ class RoomManager : public platform::Component, private net::RoomListener {
 
     // ---- State, forwarded from the service ----
     static bool IsMasterClient();
+    // Connected, or resuming a broken connection (IsResuming).
     static bool IsConnected();
     static bool IsConnectedAndReady();
+    static bool IsResuming();
     static bool InRoom();
     static const net::RoomInfo* CurrentRoom();  // null outside a room
     // The instance's connection (for the match's remote calls); null when the scene has no RoomManager.

@@ -1,6 +1,7 @@
 // Every picture the screens use, drawn in code, a group at a time when one of its pictures is first asked
 // for.
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <numbers>
@@ -69,6 +70,12 @@ const TileColors WolfColors{Color::Hex("#F8CDBE"), Color::Hex("#D9775E"), Color:
 
 // The six kinds in `Const.Piece` order, by the names of their pictures.
 const char* const KindNames[] = {"Villager", "King", "Night", "Hunter", "Wolf", "Teller"};
+// Each set of faces has one more: the Wolf once it has shown itself.
+constexpr int WolfShowing = 6;
+constexpr int FaceCount = 7;
+std::string FaceName(int face) {
+    return face == WolfShowing ? "WolfShowing" : KindNames[face];
+}
 
 void KanjiPiece(Pictures& pictures, Fonts& fonts, const std::string& path, const char* kanji,
                 const TileColors& colors) {
@@ -77,11 +84,11 @@ void KanjiPiece(Pictures& pictures, Fonts& fonts, const std::string& path, const
     AddRaster(pictures, path, r);
 }
 
-void KanjiFaces(Pictures& pictures, Fonts& fonts) {
-    const char* const kanji[] = {"村", "王", "騎", "狩", "狼", "占"};
-    for (int k = 0; k < 6; ++k)
-        KanjiPiece(pictures, fonts, std::string("Piece/Kanji/") + KindNames[k], kanji[k], FaceColors);
-    KanjiPiece(pictures, fonts, "Piece/Kanji/WolfShowing", "狼", WolfColors);
+// The kanji face of a kind (`Const.Piece` order; 6 is the Wolf that has shown itself).
+void KanjiFace(Pictures& pictures, Fonts& fonts, int kind) {
+    const char* const kanji[] = {"村", "王", "騎", "狩", "狼", "占", "狼"};
+    KanjiPiece(pictures, fonts, std::string("Piece/Kanji/") + FaceName(kind), kanji[kind],
+               kind == WolfShowing ? WolfColors : FaceColors);
 }
 
 // ---- pictogram faces: a small drawing of each kind above its English initial
@@ -231,13 +238,12 @@ void PictogramPiece(Pictures& pictures, Fonts& fonts, const std::string& path, i
     AddRaster(pictures, path, r);
 }
 
-void PictogramFaces(Pictures& pictures, Fonts& fonts) {
+void PictogramFace(Pictures& pictures, Fonts& fonts, int kind) {
     // The Night is the knight: N, as chess writes it, so that it does not read as the King.
-    const char* const initials[] = {"V", "K", "N", "H", "W", "T"};
-    for (int k = 0; k < 6; ++k)
-        PictogramPiece(pictures, fonts, std::string("Piece/Pictograms/") + KindNames[k], k, initials[k],
-                       FaceColors);
-    PictogramPiece(pictures, fonts, "Piece/Pictograms/WolfShowing", 4, "W", WolfColors);
+    const char* const initials[] = {"V", "K", "N", "H", "W", "T", "W"};
+    const bool shown = kind == WolfShowing;
+    PictogramPiece(pictures, fonts, std::string("Piece/Pictograms/") + FaceName(kind), shown ? 4 : kind,
+                   initials[kind], shown ? WolfColors : FaceColors);
 }
 
 void Crescent(Raster& r, Vec2 center, float radius, Color color) {
@@ -271,20 +277,20 @@ Raster IconBase(Color background) {
     return r;
 }
 
-void UserIcons(Pictures& pictures) {
+constexpr int UserIconCount = 6;
+
+void UserIcon(Pictures& pictures, int index) {
     const Vec2 c{IconSize / 2.f, IconSize / 2.f};
     const Color white{1, 1, 1, 0.96f};
-    {  // 0: the moon
+    if (index == 0) {  // the moon
         Raster r = IconBase(Color::Hex("#34407A"));
         Crescent(r, c + Vec2{-6, 4}, 54, Color::Hex("#F2D16B"));
         AddRaster(pictures, "UserIcon/icon0", r);
-    }
-    {  // 1: a star
+    } else if (index == 1) {  // a star
         Raster r = IconBase(Color::Hex("#E0A526"));
         r.FillPolygon(Raster::Star(c + Vec2{0, 6}, 64, 27, 5), white);
         AddRaster(pictures, "UserIcon/icon1", r);
-    }
-    {  // 2: a blossom
+    } else if (index == 2) {  // a blossom
         Raster r = IconBase(Color::Hex("#E07A9B"));
         for (int i = 0; i < 5; ++i) {
             const float a = (-90.f + 72.f * static_cast<float>(i)) * std::numbers::pi_v<float> / 180.f;
@@ -292,14 +298,12 @@ void UserIcons(Pictures& pictures) {
         }
         r.FillCircle(c, 16, Color::Hex("#F6D365"));
         AddRaster(pictures, "UserIcon/icon2", r);
-    }
-    {  // 3: mountains
+    } else if (index == 3) {  // mountains
         Raster r = IconBase(Color::Hex("#3E8E5E"));
         r.FillPolygon({{30, 140}, {84, 58}, {138, 140}}, white);
         r.FillPolygon({{86, 140}, {128, 78}, {168, 140}}, Color{1, 1, 1, 0.75f});
         AddRaster(pictures, "UserIcon/icon3", r);
-    }
-    {  // 4: a drop
+    } else if (index == 4) {  // a drop
         Raster r = IconBase(Color::Hex("#2F86C9"));
         Raster::Contour drop = Raster::Circle(c + Vec2{0, 22}, 40, 64);
         // Pull the top points up into a tip.
@@ -308,8 +312,7 @@ void UserIcons(Pictures& pictures) {
         }
         r.FillPolygon(drop, white);
         AddRaster(pictures, "UserIcon/icon4", r);
-    }
-    {  // 5: the sun
+    } else if (index == 5) {  // the sun
         Raster r = IconBase(Color::Hex("#E0662F"));
         for (int i = 0; i < 8; ++i) {
             const float a = 45.f * static_cast<float>(i) * std::numbers::pi_v<float> / 180.f;
@@ -600,20 +603,50 @@ void ShowResultMarks(Pictures& pictures, Fonts&, bool japanese) {
     MirrorResultMarks(pictures, japanese, false);
 }
 
-// Each set of faces and of marks is a group of its own, drawn when first shown; the groups of the usual
-// paths show the kanji unless a set was shown before them. Inside a group's drawing its own paths are only
-// looked up, not drawn again: Has there tells whether a set is already shown. A path takes the first group
-// whose prefix it starts with, so the sets come before "Piece/" and "Mark/".
-const std::vector<PictureGroup>& PictureGroups() {
-    static const std::vector<PictureGroup> groups = {
-        {{"Piece/Kanji/"}, [](Pictures& pictures, Fonts& fonts) { KanjiFaces(pictures, fonts); }},
-        {{"Piece/Pictograms/"}, [](Pictures& pictures, Fonts& fonts) { PictogramFaces(pictures, fonts); }},
+namespace {
+
+// Each face of each set, each user icon and each set of marks is a group of its own, drawn when first shown
+// (the title shows one face and one icon); the groups of the usual paths show the kanji unless a set was
+// shown before them. Inside a group's drawing its own paths are only looked up, not drawn again: Has there
+// tells whether a set is already shown. A path takes the first group whose prefix it starts with, so the sets
+// come before "Piece/" and "Mark/", and "WolfShowing" before "Wolf".
+std::vector<PictureGroup> MakePictureGroups() {
+    std::vector<PictureGroup> groups;
+    static const std::vector<std::string> facePaths = [] {
+        std::vector<std::string> paths;
+        for (const char* set : {"Piece/Kanji/", "Piece/Pictograms/"}) {
+            paths.push_back(std::string(set) + FaceName(WolfShowing));
+            for (int kind = 0; kind < WolfShowing; ++kind) paths.push_back(set + FaceName(kind));
+        }
+        return paths;
+    }();
+    for (std::size_t i = 0; i < facePaths.size(); ++i) {
+        const bool kanji = i < FaceCount;
+        const int kind = i % FaceCount == 0 ? WolfShowing : static_cast<int>(i % FaceCount) - 1;
+        groups.push_back({{facePaths[i]}, [kanji, kind](Pictures& pictures, Fonts& fonts) {
+                              if (kanji) {
+                                  KanjiFace(pictures, fonts, kind);
+                              } else {
+                                  PictogramFace(pictures, fonts, kind);
+                              }
+                          }});
+    }
+    static const std::vector<std::string> iconPaths = [] {
+        std::vector<std::string> paths;
+        for (int icon = 0; icon < UserIconCount; ++icon)
+            paths.push_back(fmt::format("UserIcon/icon{}", icon));
+        return paths;
+    }();
+    for (int icon = 0; icon < UserIconCount; ++icon) {
+        groups.push_back({{iconPaths[static_cast<std::size_t>(icon)]},
+                          [icon](Pictures& pictures, Fonts&) { UserIcon(pictures, icon); }});
+    }
+    const std::vector<PictureGroup> rest = {
         {{"Piece/"},
          [](Pictures& pictures, Fonts&) {
              HiddenPiece(pictures);
              MirrorPieceFaces(pictures, PieceFaces::Kanji, true);
          }},
-        {{"UserIcon/"}, [](Pictures& pictures, Fonts&) { UserIcons(pictures); }},
         {{"Mark/Kanji/"},
          [](Pictures& pictures, Fonts& fonts) {
              ResultMark(pictures, fonts, "Mark/Kanji/Win", "勝", 96, WinColor);
@@ -633,6 +666,14 @@ const std::vector<PictureGroup>& PictureGroups() {
         {{"UI/"}, [](Pictures& pictures, Fonts&) { Interface(pictures); }},
         {{"Ingame/", "Effect/"}, [](Pictures& pictures, Fonts&) { IngameArt(pictures); }},
     };
+    groups.insert(groups.end(), rest.begin(), rest.end());
+    return groups;
+}
+
+}  // namespace
+
+const std::vector<PictureGroup>& PictureGroups() {
+    static const std::vector<PictureGroup> groups = MakePictureGroups();
     return groups;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ struct SDL_Texture;
 namespace platform {
 
 class Fonts;
+class Pictures;
 
 // A picture by path ("Piece/King", "UserIcon/icon3"), held as a texture. `density` is pixels per layout unit
 // (pictures are drawn at twice their display size for crisp edges); `border` marks the edges that stay
@@ -27,19 +29,24 @@ struct Picture {
     float density = 1;
     Padding border;
     bool sharesTexture = false;  // shows another picture's texture (see Pictures::Mirror), which owns it
+    // Set while the picture is to show another one that has not been drawn yet (see Pictures::Mirror).
+    const Pictures* owner = nullptr;
+    std::string waitsFor;
 
+    // Draws the look this picture is to show if it waits for one; whatever draws or measures a picture calls
+    // it first.
+    const Picture& Ready() const;
     Vec2 Size() const {
+        Ready();
         return {static_cast<float>(pixelWidth) / density, static_cast<float>(pixelHeight) / density};
     }
 };
-
-class Pictures;
 
 // Pictures drawn together (they share their drawing's set-up): every path that starts with one of the
 // prefixes comes from `draw`.
 struct PictureGroup {
     std::vector<std::string_view> prefixes;
-    void (*draw)(Pictures& pictures, Fonts& fonts);
+    std::function<void(Pictures& pictures, Fonts& fonts)> draw;
 };
 // The app's groups (PictureArt.cpp).
 const std::vector<PictureGroup>& PictureGroups();
@@ -60,11 +67,19 @@ class Pictures {
     // Adds (or replaces) a picture made from a surface; the surface stays the caller's.
     const Picture& Add(std::string path, SDL_Surface* surface, float density = 1, Padding border = {});
     // Makes the picture at `path` show the picture at `source` (its texture, not a copy): whoever holds
-    // `path` draws the new look from the next frame on. The group of `source` is drawn if it has not been;
-    // nothing happens when there is no `source`.
+    // `path` draws the new look from the next frame on. When the group of `source` has not been drawn,
+    // `path` waits for it and the group is drawn when `path` is first drawn or measured (Picture::Ready);
+    // a path that has no group and no picture shows nothing.
     void Mirror(const std::string& path, std::string_view source);
 
+    // Whether the group that draws `path` has been drawn yet (true when no group draws it).
+    bool GroupDrawn(std::string_view path) const;
+
   private:
+    friend struct Picture;
+    // Shows what a waiting picture waits for.
+    void Settle(const Picture& waiting) const;
+
     // Draws the group of `path` unless it has been drawn; false when no group has it.
     bool DrawGroupOf(std::string_view path) const;
     void DrawEveryGroup() const;

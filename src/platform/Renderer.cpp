@@ -283,6 +283,7 @@ struct Cuts {
 
 void Renderer::DrawPicture(const Picture& picture, const Rect& target, Color color, bool sliced,
                            const Rect* clip) {
+    picture.Ready();
     const Padding& b = picture.border;
     const float w = static_cast<float>(picture.pixelWidth), h = static_cast<float>(picture.pixelHeight);
     const bool patched = sliced && (b.left > 0 || b.right > 0 || b.top > 0 || b.bottom > 0);

@@ -81,10 +81,15 @@ void GameRecordView::Open() {
     // 4-5. Turned so that the player's own pieces are at the bottom, then drawn.
     SetGameView(record->myType());
     UpdateView();
-    // 6. Both players' names.
+    // 6. Both players' names: the player's as the game kept it, or else (a game stored before it kept one)
+    // his current name.
     const LocalizeData& texts = DataManagerComponent::Texts();
-    SetLabel(myNameLabel,
-             DataManager::I ? texts.PlayerName(DataManager::I->playerStats.name) : std::string());
+    if (!gameLog->myName.empty()) {
+        SetLabel(myNameLabel, texts.PlayerName(gameLog->myName));
+    } else {
+        SetLabel(myNameLabel,
+                 DataManager::I ? texts.PlayerName(DataManager::I->playerStats.name) : std::string());
+    }
     SetLabel(opponentNameLabel, texts.PlayerName(gameLog->opponentStats.name));
     // 7. Both clocks from the first entry.
     const float start = gameLog->logs.front().remainingTime;

@@ -13,6 +13,7 @@ JsonRecord::Json GameLog::ToJson() const {
     json["isFirstHand"] = isFirstHand;
     json["isWin"] = isWin;
     json["opponentStats"] = opponentStats.ToJson();
+    if (!myName.empty()) json["myName"] = myName;
     return json;
 }
 
@@ -38,6 +39,7 @@ Result<GameLog> GameLog::FromJson(const JsonRecord::Json& json, const std::strin
         if (!read) return Result<GameLog>::Failure(read.Error());
         game.opponentStats = std::move(read).Value();
     }
+    reader.Read("myName", game.myName);
     if (reader.Failed()) return Result<GameLog>::Failure(reader.Error());
     return Result<GameLog>::Success(std::move(game));
 }

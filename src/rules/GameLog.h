@@ -34,7 +34,7 @@ class GameLog {
         if (OnSave) OnSave(log);
     }
 
-    // {"logs":[…],"isFirstHand":…,"isWin":…,"opponentStats":{…}}
+    // {"logs":[…],"isFirstHand":…,"isWin":…,"opponentStats":{…},"myName":…}, "myName" only when known.
     JsonRecord::Json ToJson() const;
     std::string ToJsonText() const { return JsonRecord::Dump(ToJson()); }
     static Result<GameLog> FromJson(const JsonRecord::Json& json, const std::string& context = "GameLog");
@@ -44,4 +44,7 @@ class GameLog {
     bool isFirstHand = false;
     bool isWin = false;
     PlayerStats opponentStats;
+    // The local player's name as he played under it; empty in games stored before it was kept (the replay
+    // then shows his current name). A field added last, which earlier readers pass over.
+    std::string myName;
 };

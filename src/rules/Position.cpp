@@ -150,6 +150,34 @@ bool RecordAndCheck(const Position& position, History& history, const Squares& s
     return false;
 }
 
+// The side of a square known to hold a piece.
+Side PieceSide(Square square) {
+    return static_cast<Side>((square >> 3) - 1);
+}
+
+// Apply's own cell changes, the same as SetSquare's for cells whose contents it knows, in the position
+// and in the staged record. Vacate empties a cell that holds `current`; Fill puts `square` on an empty
+// cell, revealed or not. (The side of a square is its bit 4.)
+void Vacate(Position& position, Squares& staged, int32_t cell, Square current) {
+    const auto keep = static_cast<uint16_t>(~(1u << cell));
+    position.key ^= KeyPart(cell, current);
+    position.occupied[current >> 4] &= keep;
+    position.squares[static_cast<size_t>(cell)] = emptySquare;
+    staged[static_cast<size_t>(cell)] = emptySquare;
+    position.shown &= keep;
+}
+void Fill(Position& position, Squares& staged, int32_t cell, Square square, bool shown) {
+    const auto bit = static_cast<uint16_t>(1u << cell);
+    position.key ^= KeyPart(cell, square);
+    position.occupied[square >> 4] |= bit;
+    position.squares[static_cast<size_t>(cell)] = square;
+    staged[static_cast<size_t>(cell)] = square;
+    // Cleared first like SetSquare does: a position put together from a view may carry a shown bit on
+    // an empty cell.
+    position.shown = static_cast<uint16_t>((position.shown & ~bit) | (shown ? bit : 0));
+}
+static_assert(SquareOf(teller, Side::MINE) >> 4 == 0 && SquareOf(villager, Side::OPPONENT) >> 4 == 1);
+
 void Finish(Position& position, const Outcome& outcome) {
     position.turnCount += 1;
     if (outcome.kingTakenBy != Side::NONE) {
@@ -278,6 +306,32 @@ int32_t NthBit(uint32_t bits, int32_t n) {
     return 8 * high + nthInByte[byte][static_cast<size_t>(within) & 7];
 }
 
+// The targets of the piece on `cell` as seen from it: bit j for the cell at offset j - 4. Every step
+// lands within four cells of its start, so nine bits hold them all (bit 4, the piece's own cell, is
+// never set).
+uint32_t Window(uint32_t targets, int32_t cell) {
+    return ((targets << 4) >> cell) & 0x1ffu;
+}
+// For every window: how many targets it holds, and the offset of its k-th target from the lowest.
+struct WindowTables {
+    std::array<uint8_t, 512> counts{};
+    std::array<std::array<int8_t, 8>, 512> offsets{};
+};
+constexpr WindowTables MakeWindowTables() {
+    WindowTables tables{};
+    for (size_t window = 0; window < 512; ++window) {
+        size_t k = 0;
+        for (int8_t bit = 0; bit < 9; ++bit) {
+            if (((window >> bit) & 1u) == 0) continue;
+            if (k < 8) tables.offsets[window][k] = static_cast<int8_t>(bit - 4);
+            ++k;
+        }
+        tables.counts[window] = static_cast<uint8_t>(k);
+    }
+    return tables;
+}
+constexpr WindowTables windowTables = MakeWindowTables();
+
 // n / d for n < 4096 and 1 <= d <= 15 by a multiplication.
 constexpr std::array<uint32_t, 16> MakeReciprocals() {
     std::array<uint32_t, 16> table{};
@@ -296,13 +350,13 @@ MoveSet::MoveSet(const Position& position) {
     const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(own));
-        const auto targets = static_cast<uint16_t>(TargetsOf(position, cell, notOwn, empty));
+        const uint32_t window = Window(TargetsOf(position, cell, notOwn, empty), cell);
         const uint64_t index = 0x0101010101010101ULL * static_cast<uint64_t>(pieces);
         std::memcpy(pieceOf_.data() + total, &index, sizeof index);
         firsts_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
-        total += CountCells(targets);
+        total += windowTables.counts[window];
         from_[static_cast<size_t>(pieces)] = static_cast<int8_t>(cell);
-        targets_[static_cast<size_t>(pieces)] = targets;
+        windows_[static_cast<size_t>(pieces)] = static_cast<uint16_t>(window);
         ends_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
         ++pieces;
     }
@@ -320,7 +374,8 @@ Move MoveSet::Nth(int32_t n) const {
         const int32_t count = ends_[i] - first;
         const int32_t within = n - first;
         // OPPONENT's targets count from the top: within becomes count - 1 - within, without a branch.
-        return Move::Step(from_[i], NthBit(targets_[i], (within ^ reverse_) + (count & reverse_)));
+        const auto k = static_cast<size_t>((within ^ reverse_) + (count & reverse_));
+        return Move::Step(from_[i], from_[i] + windowTables.offsets[windows_[i]][k]);
     }
     n -= steps_;
     const auto hand = static_cast<int32_t>((static_cast<uint32_t>(n) * reciprocals[empties_]) >> 16);
@@ -353,61 +408,57 @@ Outcome Apply(Position& position, History& history, Move move) {
     const int32_t to = move.to;
     // Every cell change below goes to the position and to the staged record alike.
     Squares& staged = history.Stage(position.squares);
-    const auto setSquare = [&](int32_t cell, Square square) {
-        position.SetSquare(cell, square);
-        staged[static_cast<size_t>(cell)] = square;
-    };
     if (move.IsDrop()) {
         const Side side = position.SideToMove();
         outcome.drop = true;
         const int32_t kind = position.HandKind(side, move.hand);
         position.RemoveFromHand(side, move.hand);
         // A dropped piece is a new piece of the dropping side: a Wolf comes back hidden.
-        setSquare(to, SquareOf(kind, side));
-        // The starting layout is put at turn 0 and never recorded; every later drop is.
-        if (position.turnCount > 0) outcome.repetition = RecordAndCheck(position, history, staged);
-        Finish(position, outcome);
-        return outcome;
-    }
-
-    const int32_t from = move.from;
-    const Square attacker = position.squares[static_cast<size_t>(from)];
-    const Square target = position.squares[static_cast<size_t>(to)];
-    const Side side = SideOf(attacker);
-    const bool attackerShown = position.ShownAt(from);
-    const bool targetShown = position.ShownAt(to);
-    outcome.step = ClassifyStep(KindOf(attacker), target, targetShown);
-    switch (outcome.step) {
-        case StepKind::Plain:
-            break;
-        case StepKind::Capture:
-        case StepKind::TellerUnmask:
-            // The target goes to the hand of the side it does not belong to (the attacker's).
-            outcome.taken = static_cast<int8_t>(KindOf(target));
-            outcome.takenShown = targetShown;
-            outcome.hand = OtherSide(SideOf(target));
-            if (KindOf(target) == king) outcome.kingTakenBy = side;
-            break;
-        case StepKind::WolfDefence:
-            // The attacker goes to the hand of the Wolf's side, and a King lost this way loses the game.
-            outcome.taken = static_cast<int8_t>(KindOf(attacker));
-            outcome.takenShown = attackerShown;
-            outcome.hand = SideOf(target);
-            if (KindOf(attacker) == king) outcome.kingTakenBy = SideOf(target);
-            break;
-    }
-    if (outcome.hand != Side::NONE) {
-        position.AddToHand(outcome.hand,
-                           static_cast<HandEntry>(outcome.taken | (outcome.takenShown ? shownBit : 0)));
-    }
-    if (outcome.step == StepKind::WolfDefence) {
-        position.SetShown(to, true);
+        Fill(position, staged, to, SquareOf(kind, side), false);
     } else {
-        setSquare(to, attacker);
-        position.SetShown(to, attackerShown);
+        const int32_t from = move.from;
+        const Square attacker = position.squares[static_cast<size_t>(from)];
+        const Square target = position.squares[static_cast<size_t>(to)];
+        // Both cells' pieces read without the empty-cell case: the attacker is there, and the target
+        // is only read once it is known to be there. A legal target is the other side's.
+        const Side side = PieceSide(attacker);
+        const bool attackerShown = position.ShownAt(from);
+        const bool targetShown = position.ShownAt(to);
+        outcome.step = ClassifyStep(attacker & 7, target, targetShown);
+        switch (outcome.step) {
+            case StepKind::Plain:
+                break;
+            case StepKind::Capture:
+            case StepKind::TellerUnmask:
+                // The target goes to the hand of the side it does not belong to (the attacker's).
+                outcome.taken = static_cast<int8_t>(target & 7);
+                outcome.takenShown = targetShown;
+                outcome.hand = side;
+                if ((target & 7) == king) outcome.kingTakenBy = side;
+                break;
+            case StepKind::WolfDefence:
+                // The attacker goes to the hand of the Wolf's side, and a King lost this way loses the game.
+                outcome.taken = static_cast<int8_t>(attacker & 7);
+                outcome.takenShown = attackerShown;
+                outcome.hand = PieceSide(target);
+                if ((attacker & 7) == king) outcome.kingTakenBy = outcome.hand;
+                break;
+        }
+        if (outcome.hand != Side::NONE) {
+            position.AddToHand(outcome.hand,
+                               static_cast<HandEntry>(outcome.taken | (outcome.takenShown ? shownBit : 0)));
+        }
+        if (outcome.step == StepKind::WolfDefence) {
+            position.SetShown(to, true);
+        } else {
+            if (target != emptySquare) Vacate(position, staged, to, target);
+            Fill(position, staged, to, attacker, attackerShown);
+        }
+        Vacate(position, staged, from, attacker);
     }
-    setSquare(from, emptySquare);
-    outcome.repetition = RecordAndCheck(position, history, staged);
+    // The starting layout is put at turn 0 and never recorded; every later move and drop is.
+    if (!outcome.drop || position.turnCount > 0)
+        outcome.repetition = RecordAndCheck(position, history, staged);
     Finish(position, outcome);
     return outcome;
 }

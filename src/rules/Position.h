@@ -208,7 +208,7 @@ class History {
 
     // How many recorded positions have these squares. Mostly none: the filter says so at once.
     int32_t Count(uint64_t key, const Squares& squares) const {
-        if (((seen_[(key >> 6) & 3] >> (key & 63)) & 1u) == 0) return 0;
+        if (((seen_[(key >> 6) % seen_.size()] >> (key & 63)) & 1u) == 0) return 0;
         return CountRecorded(key, squares);
     }
     int32_t Count(const Position& position) const { return Count(position.key, position.squares); }
@@ -237,7 +237,7 @@ class History {
     }
     void Commit(uint64_t key) {
         keys_[size_++] = key;
-        seen_[(key >> 6) & 3] |= uint64_t{1} << (key & 63);
+        seen_[(key >> 6) % seen_.size()] |= uint64_t{1} << (key & 63);
     }
 
   private:
@@ -247,9 +247,9 @@ class History {
         squares_.resize(capacity);
     }
 
-    // A filter over the keys: bit (key mod 256) set for every key added since the last Clear (Truncate
+    // A filter over the keys: bit (key mod 1024) set for every key added since the last Clear (Truncate
     // leaves it, which only makes it pass more). A clear bit means no recorded key is equal.
-    std::array<uint64_t, 4> seen_{};
+    std::array<uint64_t, 16> seen_{};
     // Apart, so that the scan over the keys reads only keys. Both hold the capacity; the first size_
     // entries are recorded, the one after them may be staged.
     std::vector<uint64_t> keys_;
@@ -272,7 +272,7 @@ class MoveSet {
   private:
     // Only the first pieces_ entries are written.
     std::array<int8_t, cellCount> from_;
-    std::array<uint16_t, cellCount> targets_;
+    std::array<uint16_t, cellCount> windows_;  // each piece's targets, bit j at offset j - 4 from it
     // The steps of the pieces before this one, and up to and including it.
     std::array<uint8_t, cellCount> firsts_;
     std::array<uint8_t, cellCount> ends_;

@@ -134,6 +134,7 @@ LocalizeData::LocalizeData() {
     add(LocalizeKey::ComputerName, "COM・{0}", "COM {0}");
     add(LocalizeKey::ComputerNotRated, "コンピューター対戦ではレートは増減しません。",
         "Matches against the computer do not change the rating.");
+    add(LocalizeKey::Reconnecting, "再接続中…", "Reconnecting…");
 }
 
 bool LocalizeData::IsJapanese() {

@@ -87,6 +87,7 @@ enum class LocalizeKey : int32_t {
     ComputerPlayButton = 70,
     ComputerName = 71,      // "{0}" is the level's name
     ComputerNotRated = 72,  // under the levels, and on the result of a match against the computer
+    Reconnecting = 73,      // the mark while a broken connection to the room service is resumed
 };
 }  // namespace Const
 

@@ -374,6 +374,50 @@ TEST_F(ComputerMatchTest, SurrenderIsALossAndTheComputerLeavingAWin) {
     }
 }
 
+// Nobody else's clock runs on in a match against the computer: while the surrender question is open, on
+// either side's turn, neither clock moves and the computer does not play; declined, the match goes on.
+TEST_F(ComputerMatchTest, TheMatchStandsStillWhileTheSurrenderQuestionIsOpen) {
+    ComputerPlays([] { return rules::MakeStrategy("random"); });
+    ASSERT_NO_FATAL_FAILURE(StartFromTitle(Level::Easy, "Easy"));
+    const std::string question = "Modals/SurrenderModal/Panel";
+    for (const bool computersTurn : {false, true}) {
+        SCOPED_TRACE(computersTurn ? "the computer's turn" : "the player's turn");
+        if (Match().IsMyTurn(Match().GetMyType()) == computersTurn) {
+            if (computersTurn) {
+                rules::MoveList moves;
+                rules::LegalMoves(rules::Observation::Of(Match().Log().Log(), Match().GetMyType()).Value(),
+                                  moves);
+                Tap(moves[0]);
+            } else {
+                ASSERT_TRUE(app->AdvanceUntil([&] { return Match().IsMyTurn(Match().GetMyType()); }, 10));
+            }
+        }
+        ASSERT_EQ(Match().IsMyTurn(Match().GetMyType()), !computersTurn);
+        app->Tap(Ingame + "/SurrenderButton");
+        ASSERT_TRUE(app->AdvanceUntil([&] { return app->IsShown(question + "/DenyButton"); }, 5));
+        const float mine = Match().MyTimer().time();
+        const float theirs = TheirMatch().MyTimer().time();
+        const float theirsShown = Match().OtherTimer().time();
+        const size_t entries = Match().Log().Log().size();
+        app->Advance(20.f);
+        EXPECT_EQ(Match().MyTimer().time(), mine);
+        EXPECT_EQ(TheirMatch().MyTimer().time(), theirs);
+        EXPECT_EQ(Match().OtherTimer().time(), theirsShown) << "as the player's screen shows it";
+        EXPECT_EQ(Match().Log().Log().size(), entries) << "the computer waited";
+        app->Tap(question + "/DenyButton");
+        app.Settle();
+        ASSERT_FALSE(ModalManager::IsOpened());
+        if (computersTurn) {
+            ASSERT_TRUE(app->AdvanceUntil([&] { return Match().Log().Log().size() > entries; }, 5))
+                << "the computer plays on";
+        } else {
+            app->Advance(1.f);
+            EXPECT_LT(Match().MyTimer().time(), mine) << "the player's clock runs on";
+        }
+    }
+    EXPECT_FALSE(Match().ShownResult().has_value());
+}
+
 // Half a second a frame, and a strategy that answers only when cut short: the computer plays in haste
 // each time before its clock runs out, move after move, through the main time into the count-down.
 class FastClockComputerMatchTest : public ComputerMatchTest {

@@ -345,6 +345,23 @@ TEST_P(IngameViewTest, TheMoversClockCountsDownOnTheSharedClock) {
     EXPECT_EQ(view->myTimerAnim->CurrentState(), "Idle");
 }
 
+// Against a person the shared clock runs on for both players: the surrender question stops no clock of an
+// online match (a match against the computer stands still instead).
+TEST_P(IngameViewTest, TheSurrenderQuestionStopsNoClockOfAnOnlineMatch) {
+    if (!MyTurn()) TheyStep(EmptyStep(*theirs));
+    ASSERT_TRUE(MyTurn());
+    app->Tap(Ingame + "/SurrenderButton");
+    app.Settle();
+    ASSERT_TRUE(app->IsShown("Modals/SurrenderModal/Panel/DenyButton"));
+    const float before = mine->MyTimer().time();
+    pair.AdvanceClock(5000);
+    app->Frames(1);
+    EXPECT_NEAR(before - mine->MyTimer().time(), 5.f, 1e-3f);
+    app->Tap("Modals/SurrenderModal/Panel/DenyButton");
+    app.Settle();
+    EXPECT_TRUE(mine->isPlaying());
+}
+
 // A window left alone still runs its frames while the match plays (its clocks move, a time-up is found);
 // once the match is over it may sleep until the next input again.
 TEST_P(IngameViewTest, TheFrameLoopKeepsRunningWhileTheMatchPlaysAndOnlyThen) {
@@ -432,6 +449,9 @@ namespace {
 // no button, so that a phrase never hides what the player needs to see.
 class SpeechBubbleLayout : public ::testing::TestWithParam<const char*> {};
 
+// Canvas units between a bubble and the screen's edge, at the least.
+constexpr float BubbleEdgeMargin = 16;
+
 bool Overlap(const platform::Rect& a, const platform::Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
@@ -461,6 +481,10 @@ TEST_P(SpeechBubbleLayout, TheBubblesCoverNoCellHandRowClockOrButton) {
         EXPECT_TRUE(app->Find(Ingame).CanvasBounds().Contains(shown.min) &&
                     app->Find(Ingame).CanvasBounds().Contains(shown.max))
             << bubble << " is on the screen";
+        // Clear of the screen's top and bottom edges, alike on every device.
+        const float screenTop = app->Find(Ingame).GetScene().CanvasSize().y;
+        EXPECT_GE(shown.min.y, BubbleEdgeMargin) << bubble << " above the bottom edge";
+        EXPECT_LE(shown.max.y, screenTop - BubbleEdgeMargin) << bubble << " below the top edge";
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/Server.h"
@@ -9,10 +11,14 @@
 // A room service of the tests' and tools' own: moonfold-server's core on a loopback port, any free one
 // unless a port is given, started at once and stopped when it goes. Point an app at it with
 //   RoomManager::serverUrl = service.Url();
-// (in AppHarnessOptions::configure, so that a reloaded scene finds it too).
+// (in AppHarnessOptions::configure, so that a reloaded scene finds it too). A client whose connection breaks
+// keeps its seat for `resumeGrace` (the service's default unless given).
 class LocalRoomService {
   public:
-    explicit LocalRoomService(uint16_t wanted = 0) { Start(wanted); }
+    explicit LocalRoomService(uint16_t wanted = 0, std::optional<std::chrono::milliseconds> resumeGrace = {})
+        : grace(resumeGrace) {
+        Start(wanted);
+    }
     ~LocalRoomService() { Stop(); }
     LocalRoomService(const LocalRoomService&) = delete;
     LocalRoomService& operator=(const LocalRoomService&) = delete;
@@ -31,17 +37,20 @@ class LocalRoomService {
 
     uint16_t Port() const { return port; }
     std::string Url() const { return "ws://127.0.0.1:" + std::to_string(port); }
+    std::string MetricsText() const { return server->MetricsText(); }
 
   private:
     void Start(uint16_t wanted) {
         server::ServerSettings settings;
         settings.host = "127.0.0.1";
         settings.port = wanted;
+        if (grace) settings.resumeGrace = *grace;
         server = std::make_unique<server::Server>(settings);
         server->Start();
         port = server->Port();
     }
 
+    const std::optional<std::chrono::milliseconds> grace;
     std::unique_ptr<server::Server> server;
     uint16_t port = 0;
 };

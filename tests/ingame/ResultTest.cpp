@@ -89,6 +89,20 @@ TEST(ResultTest, OnlyTheFirstResultOfAMatchCounts) {
     EXPECT_TRUE(s.app->IsShown(s.Path("IngameResult/Panel/WinContents")));
 }
 
+// The stored game keeps the name the player played under, whatever he is called later.
+TEST(ResultTest, TheStoredGameKeepsThePlayersNameOfTheMatch) {
+    StageHarness s({.rate = 800});
+    OverlayStage& stage = s.Open(false);
+    stage.overlays.result->EnableAndUpdateText(true, true, 0, 800);
+    s.Me().name = "ゆき";
+    DataManager::Save();
+    const std::string stored = Prefs::Shared().GetString(Const::SaveKeys::MatchResult(), "");
+    Result<MatchResult> history = MatchResult::FromJsonText(stored);
+    ASSERT_TRUE(history) << history.Error();
+    ASSERT_EQ(history->logs.size(), 1u);
+    EXPECT_EQ(history->logs.back().myName, "はるか");
+}
+
 // The gauge's labels, one per frame that changed it, until it has stood still for half a second.
 std::vector<std::string> GaugeLabels(StageHarness& s) {
     std::vector<std::string> labels{s.app->Label(s.Path("IngameResult/Panel/RateLabel"))};

@@ -122,7 +122,7 @@ TEST(Pictures, EveryPictureTheScreensNeedIsThere) {
           "UI/RoundRect",   "UI/Circle",      "UI/Panel"}) {
         const Picture* picture = pictures.Get(path);
         ASSERT_NE(picture, nullptr) << path;
-        EXPECT_NE(picture->texture, nullptr) << path;
+        EXPECT_NE(picture->Ready().texture, nullptr) << path;
         EXPECT_GE(picture->Size().x, 48) << path;
     }
     EXPECT_EQ(pictures.Get("UserIcon/icon6"), nullptr);
@@ -157,8 +157,8 @@ TEST(Pictures, ASetShownBeforeOrAfterTheUsualPicturesIsWhatTheyShow) {
         const std::string faces = c.faces == PieceFaces::Kanji ? "Kanji" : "Pictograms";
         const std::string marks = c.japanese ? "Kanji" : "English";
         const std::string trace = faces + (c.showFirst ? " shown first" : " shown after");
-        EXPECT_EQ(king->texture, pictures.Get("Piece/" + faces + "/King")->texture) << trace;
-        EXPECT_EQ(win->texture, pictures.Get("Mark/" + marks + "/Win")->texture) << trace;
+        EXPECT_EQ(king->Ready().texture, pictures.Get("Piece/" + faces + "/King")->texture) << trace;
+        EXPECT_EQ(win->Ready().texture, pictures.Get("Mark/" + marks + "/Win")->texture) << trace;
     }
 }
 

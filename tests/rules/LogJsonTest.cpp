@@ -110,6 +110,28 @@ TEST(GameLogJson, RoundTripKeepsEntriesFlagsAndOpponent) {
     EXPECT_EQ(back->ToJsonText(), text);
 }
 
+// The player's own name is a field added after the others: a game that keeps it writes it last, one without
+// it is written as before, and a game stored before the field existed reads with none.
+TEST(GameLogJson, ThePlayersNameIsWrittenLastOnlyWhenKnownAndOlderGamesReadWithout) {
+    GameLog named = SampleGame();
+    named.myName = "はるか";
+    const std::string text = named.ToJsonText();
+    EXPECT_TRUE(text.ends_with(R"(}},"myName":"はるか"})")) << text;
+    auto back = GameLog::FromJsonText(text);
+    ASSERT_TRUE(back) << back.Error();
+    EXPECT_EQ(back->myName, "はるか");
+    EXPECT_EQ(back->ToJsonText(), text);
+
+    const std::string unnamed = SampleGame().ToJsonText();
+    EXPECT_EQ(unnamed.find("myName"), std::string::npos);
+    auto old = GameLog::FromJsonText(unnamed);
+    ASSERT_TRUE(old) << old.Error();
+    EXPECT_EQ(old->myName, "");
+    EXPECT_EQ(old->Opponent().name, "相手");
+
+    EXPECT_FALSE(GameLog::FromJsonText(R"({"logs":[],"myName":7})")) << "a name that is not text";
+}
+
 TEST(GameLogJson, OneBadEntryRejectsTheWholeGame) {
     auto json = SampleGame().ToJson();
     json["logs"][13]["index"] = JsonRecord::Json::array({1});

@@ -95,6 +95,31 @@ TEST(ReplayScreen, OpensWithTheTwelveLayoutPiecesTheOpponentsFaceDownAndTheCount
     EXPECT_EQ(replay.app->Label(Replay + "/MyBar/Name"), "はるか");
 }
 
+// The player was "はるか" then and is "ゆき" now: a game that kept his name shows it; one stored before games
+// kept it shows his current name; the default name reads in the device language.
+TEST(ReplayScreen, ThePlayersNameIsTheOneTheGameWasPlayedUnder) {
+    struct Case {
+        const char* kept;
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"はるか", "ja", "はるか"},
+        {"", "ja", "ゆき"},
+        {"ななし", "en", "Nameless"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        GameLog game = WolfGame();
+        game.myName = c.kept;
+        AppHarness app({.language = c.language, .savedBefore = Saved({game}, Played("ゆき"))});
+        app->Tap(AppHarness::Screen("Title") + "/HistoryButton");
+        app->Tap(Screen("Result") + "/List/Content/ResultCell");
+        app->Frames(2);
+        EXPECT_EQ(app->Label(Replay + "/MyBar/Name"), c.shown);
+    }
+}
+
 TEST(ReplayScreen, AWholeGameForwardsToItsEndAndBackToTheOpeningWithBothHandsEmpty) {
     const GameLog game = SampleGames::Play(7);
     const int moves = static_cast<int>(game.logs.size()) - 12;

@@ -118,7 +118,7 @@ std::string ShownFaces(AppHarness& app) {
         for (const char* kind : {"Villager", "King", "Night", "Hunter", "Wolf", "Teller", "WolfShowing"}) {
             const platform::Picture* face = pictures.Get(std::string("Piece/") + kind);
             const std::string drawn = std::string("Piece/") + set + "/" + kind;
-            all = all && face && pictures.Has(drawn) && face->texture == pictures.Get(drawn)->texture;
+            all = all && face && pictures.Has(drawn) && face->Ready().texture == pictures.Get(drawn)->texture;
         }
         if (all) shown += set;
     }

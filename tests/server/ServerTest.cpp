@@ -33,6 +33,8 @@ server::ServerSettings TestSettings() {
     s.maxMessagesPerSecond = 100000;
     s.messageBurst = 100000;
     s.shutdownGrace = 2000ms;
+    // These cases are about connections that end; held sessions and resumes have their own (ResumeTest).
+    s.resumeGrace = 0ms;
     return s;
 }
 

@@ -54,7 +54,7 @@ TEST(ResultMarks, AreTheKanjiInJapaneseAndWordsOtherwise) {
             const platform::Picture* shown = pictures.Get(std::string("Mark/") + mark);
             ASSERT_NE(shown, nullptr);
             ASSERT_TRUE(pictures.Has(set + mark)) << language;
-            EXPECT_EQ(shown->texture, pictures.Get(set + mark)->texture) << language << " " << mark;
+            EXPECT_EQ(shown->Ready().texture, pictures.Get(set + mark)->texture) << language << " " << mark;
         }
     }
 }

@@ -20,8 +20,8 @@ class LocalizeDataTest : public ::testing::Test {
 };
 
 TEST_F(LocalizeDataTest, HoldsEveryKeyOnce) {
-    EXPECT_EQ(data.texts.size(), 73u);
-    for (int key = 0; key <= 72; ++key) {
+    EXPECT_EQ(data.texts.size(), 74u);
+    for (int key = 0; key <= 73; ++key) {
         EXPECT_TRUE(data.texts.contains(static_cast<LocalizeKey>(key))) << key;
     }
 }
@@ -134,7 +134,7 @@ TEST_F(LocalizeDataTest, EnglishHelpHasNoRunTogetherWordsOrUnfinishedLines) {
 }
 
 TEST_F(LocalizeDataTest, MissingEntryReadsEmpty) {
-    EXPECT_EQ(data.GetText(static_cast<LocalizeKey>(73)), "");
+    EXPECT_EQ(data.GetText(static_cast<LocalizeKey>(74)), "");
     EXPECT_EQ(data.GetText(static_cast<LocalizeKey>(-1)), "");
 }
 

@@ -291,3 +291,26 @@ TEST(TitleTest, EveryCaptionFitsItsButtonOnOneLine) {
 }
 
 }  // namespace
+
+// For its first frame the title draws the one face it shows (the King) and no win or lose mark; a face is
+// drawn when first shown, in the set the language chose and only in that one.
+TEST(TitleTest, PieceFacesAreDrawnWhenAScreenFirstShowsThem) {
+    struct Case {
+        const char* language;
+        std::string chosen, other;
+    };
+    for (const Case& c :
+         {Case{"ja", "Piece/Kanji/", "Piece/Pictograms/"}, Case{"en", "Piece/Pictograms/", "Piece/Kanji/"}}) {
+        AppHarnessOptions options;
+        options.language = c.language;
+        AppHarness app(options);
+        const platform::Pictures& pictures = app->GetServices().GetPictures();
+        for (const std::string& set : {c.chosen + "Villager", c.other + "King", c.other + "Villager",
+                                       std::string("Mark/Kanji/Win"), std::string("Mark/English/Win")})
+            EXPECT_FALSE(pictures.GroupDrawn(set)) << c.language << " " << set;
+        // The screens' own picture of a kind, first drawn, is the chosen set's.
+        EXPECT_EQ(pictures.Get("Piece/Wolf")->Ready().texture, pictures.Get(c.chosen + "Wolf")->texture)
+            << c.language;
+        EXPECT_FALSE(pictures.GroupDrawn(c.other + "Wolf")) << c.language;
+    }
+}

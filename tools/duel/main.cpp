@@ -8,6 +8,10 @@
 // shuffle a piece out and back until a position comes round a fourth time), `stall` (a few random plies,
 // then the side to move stops and its clock runs out: the shared clock is skipped on, ten seconds at a
 // time, rather than waited out) or `mixed` (the three in turn, match by match).
+//
+// --drop-every S puts a TCP relay of its own in front of each phone and breaks each phone's connection (a cut
+// or a reset) at random moments around every S seconds: the sessions are resumed, and the matches must end
+// as without the breaks. A line of resume figures comes before the summary.
 
 #include <spdlog/spdlog.h>
 
@@ -22,12 +26,15 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "LocalRoomService.h"
+#include "TcpRelay.h"
 #include "TwoPhones.h"
 #include "base/CommandLine.h"
+#include "net/ServiceUrl.h"
 #include "online/RoomManager.h"
 
 namespace {
@@ -114,15 +121,53 @@ std::string State(Phone& phone) {
            (twophones::KingTaken(phone.Board(), phone.Match().GetOpponentType()) ? "0" : "1");
 }
 
+// The relays in front of the phones and their random breaks (--drop-every).
+struct Breaking {
+    Breaking(uint16_t servicePort, std::chrono::milliseconds every, std::uint32_t seed)
+        : firstRelay(servicePort),
+          secondRelay(servicePort),
+          firstBreaks(firstRelay, every, seed * 2 + 1),
+          secondBreaks(secondRelay, every, seed * 2 + 2) {}
+    int Broken() { return firstRelay.Totals().broken + secondRelay.Totals().broken; }
+
+    TcpRelay firstRelay;
+    TcpRelay secondRelay;
+    RandomBreaks firstBreaks;
+    RandomBreaks secondBreaks;
+};
+
+// The wall times from each tap that completes a move to the other phone's board showing it: of the moves
+// during which no connection broke, and of those during which one did.
+struct MoveTimes {
+    std::vector<double> clean;
+    std::vector<double> broken;
+};
+
 class Duel {
   public:
     // A stall needs the shared clock skipped on: then the phones play matches of the duel's making (see
-    // twophones::ClockSkip).
-    Duel(const std::string& url, std::uint32_t seed, std::vector<double>& moveTimes, bool skippableClock)
+    // twophones::ClockSkip). With `breaking`, each phone goes through its relay.
+    Duel(const std::string& url, std::uint32_t seed, MoveTimes& moveTimes, bool skippableClock,
+         Breaking* breakingRelays)
         : moveMs(moveTimes),
-          first("あかり", url, skippableClock ? &clock : nullptr),
-          second("ゆうと", url, skippableClock ? &clock : nullptr),
+          breaking(breakingRelays),
+          first("あかり", breaking ? breaking->firstRelay.Url() : url, skippableClock ? &clock : nullptr),
+          second("ゆうと", breaking ? breaking->secondRelay.Url() : url, skippableClock ? &clock : nullptr),
           random(seed) {}
+
+    // The two phones' resume counts, summed.
+    net::RoomClient::ResumeCounts ResumeTotals() {
+        net::RoomClient::ResumeCounts sum;
+        for (Phone* phone : {&first, &second}) {
+            const auto counts = phone->InApp<net::RoomClient::ResumeCounts>(
+                [] { return RoomManager::Client()->ResumeTotals(); });
+            sum.drops += counts.drops;
+            sum.resumes += counts.resumes;
+            sum.resentRequests += counts.resentRequests;
+            sum.duplicates += counts.duplicates;
+        }
+        return sum;
+    }
 
     // One match played in `mode` (Random, Shuffle or Stall).
     Outcome Play(bool fromTitle, Mode mode) {
@@ -202,6 +247,7 @@ class Duel {
             return false;
         }
         const Clock::time_point tapped = Clock::now();
+        const int brokenBefore = Broken();
         mover->Tap(taps.second);
         std::optional<double> shown;
         const bool applied = twophones::Until(
@@ -216,7 +262,8 @@ class Duel {
             outcome.note = "a move did not reach both boards";
             return false;
         }
-        moveMs.push_back(*shown);
+        // A break that came while the move was on its way, or a resume still going on when it was made.
+        (Broken() != brokenBefore ? moveMs.broken : moveMs.clean).push_back(*shown);
         Check(outcome);
         return true;
     }
@@ -237,8 +284,16 @@ class Duel {
         outcome.note = "after ply " + std::to_string(outcome.plies + 1) + ": " + difference;
     }
 
-    // The wall time from each tap that completes a move to the other phone's board showing it.
-    std::vector<double>& moveMs;
+    // Connections broken so far (none without --drop-every); a phone still resuming counts as one more.
+    int Broken() {
+        if (!breaking) return 0;
+        const bool resuming = first.InApp<bool>([] { return RoomManager::IsResuming(); }) ||
+                              second.InApp<bool>([] { return RoomManager::IsResuming(); });
+        return breaking->Broken() * 2 + (resuming ? 1 : 0);
+    }
+
+    MoveTimes& moveMs;
+    Breaking* breaking;
     Clock::time_point lastPly;
     twophones::ClockSkip clock;  // before the phones, which read it
     Phone first;
@@ -252,6 +307,16 @@ double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<size_t>(std::ceil(p / 100 * static_cast<double>(values.size())));
     return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+// The service's count of messages replayed to resumed sessions, from its metrics text.
+std::string ReplayedCount(const LocalRoomService& service) {
+    const std::string text = service.MetricsText();
+    const std::string name = "moonfold_messages_replayed_total ";
+    const size_t at = text.find("\n" + name);
+    if (at == std::string::npos) return "?";
+    const size_t from = at + 1 + name.size();
+    return text.substr(from, text.find('\n', from) - from);
 }
 
 }  // namespace
@@ -280,19 +345,32 @@ int main(int argc, char** argv) {
                                                                         {"shuffle", Mode::Shuffle},
                                                                         {"stall", Mode::Stall},
                                                                         {"mixed", Mode::Mixed}}));
+    double dropEvery = 0;
+    cli.add_option(
+           "--drop-every", dropEvery,
+           "Break each phone's connection at random moments around every this many seconds (through a "
+           "relay of the duel's own); the sessions must resume")
+        ->check(CLI::Range(0.05, 3600.0));
     if (auto exitCode = CommandLine::Parse(cli, argc, argv)) return *exitCode;
     spdlog::set_level(spdlog::level::warn);  // the apps' and the service's chatter would bury the match lines
 
     std::unique_ptr<LocalRoomService> service;
     int finished = 0, king = 0, repetition = 0, timeup = 0, desync = 0;
-    std::vector<double> moveMs;
+    MoveTimes moveMs;
+    std::unique_ptr<Breaking> breaking;
     int exitCode = 0;
     try {
         if (serverUrl.empty()) {
             service = std::make_unique<LocalRoomService>();
             serverUrl = service->Url();
         }
-        Duel duel(serverUrl, seed, moveMs, mode == Mode::Stall || mode == Mode::Mixed);
+        if (dropEvery > 0) {
+            const std::optional<net::ServiceUrl> url = net::ParseServiceUrl(serverUrl);
+            if (!url || url->secure) throw std::runtime_error("--drop-every relays ws:// services only");
+            breaking = std::make_unique<Breaking>(
+                url->port, std::chrono::milliseconds(static_cast<int64_t>(dropEvery * 1000)), seed);
+        }
+        Duel duel(serverUrl, seed, moveMs, mode == Mode::Stall || mode == Mode::Mixed, breaking.get());
         bool atTitle = true;
         for (int match = 1; match <= matches; ++match) {
             const Mode played = mode == Mode::Mixed
@@ -314,13 +392,26 @@ int main(int argc, char** argv) {
                 break;
             }
         }
+        if (breaking) {
+            const net::RoomClient::ResumeCounts counts = duel.ResumeTotals();
+            const double clean = Percentile(moveMs.clean, 50), broken = Percentile(moveMs.broken, 50);
+            std::printf(
+                "breaks=%d drops=%d resumes=%d resent_requests=%d duplicates=%d replayed=%s "
+                "moves=%zu moves_with_break=%zu median_move_ms=%.1f median_move_with_break_ms=%.1f "
+                "added_ms=%.1f\n",
+                breaking->Broken(), counts.drops, counts.resumes, counts.resentRequests, counts.duplicates,
+                service ? ReplayedCount(*service).c_str() : "?", moveMs.clean.size(), moveMs.broken.size(),
+                clean, broken, broken - clean);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "moonfold-duel: %s\n", e.what());
         exitCode = 1;
     }
     if (service) service->Stop();
+    std::vector<double> allMoves = moveMs.clean;
+    allMoves.insert(allMoves.end(), moveMs.broken.begin(), moveMs.broken.end());
     std::printf("matches=%d finished=%d king=%d repetition=%d timeup=%d desync=%d p99_move_ms=%.1f\n",
-                matches, finished, king, repetition, timeup, desync, Percentile(moveMs, 99));
+                matches, finished, king, repetition, timeup, desync, Percentile(allMoves, 99));
     if (desync > 0 || finished < matches) exitCode = 1;
     return exitCode;
 }

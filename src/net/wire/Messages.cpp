@@ -1149,15 +1149,6 @@ std::string Encode(const ServerMessage& message) {
                     .Field("open")
                     .Value(m.open)
                     .Done();
-            } else if constexpr (std::is_same_v<M, Redirect>) {
-                return Writer("redirect")
-                    .Field("url")
-                    .Value(m.url)
-                    .Field("name")
-                    .Value(m.name)
-                    .Field("reservation")
-                    .Value(m.reservation)
-                    .Done();
             } else if constexpr (std::is_same_v<M, Ack>) {
                 return Writer("ack").Field("seq").Value(m.seq).Done();
             } else if constexpr (std::is_same_v<M, Resumed>) {
@@ -1170,6 +1161,15 @@ std::string Encode(const ServerMessage& message) {
                     .Value(m.t)
                     .Field("serverTime")
                     .Value(m.serverTime)
+                    .Done();
+            } else if constexpr (std::is_same_v<M, Redirect>) {
+                return Writer("redirect")
+                    .Field("url")
+                    .Value(m.url)
+                    .Field("name")
+                    .Value(m.name)
+                    .Field("reservation")
+                    .Value(m.reservation)
                     .Done();
             } else {
                 static_assert(std::is_same_v<M, CallNotice>);

@@ -159,15 +159,6 @@ struct CallNotice {
     bool operator==(const CallNotice&) const = default;
 };
 
-// The room asked for lives on another server of the cluster: connect there, say hello and join `name`
-// with this reservation (single use, valid for a few seconds).
-struct Redirect {
-    std::string url;  // ws:// or wss://
-    std::string name;
-    std::string reservation;
-    bool operator==(const Redirect&) const = default;
-};
-
 // The answer to a resume that succeeded.
 struct Resumed {
     std::string token;  // replaces the one the resume carried
@@ -175,6 +166,15 @@ struct Resumed {
     uint32_t t = 0;     // the resume's t
     int32_t serverTime = 0;
     bool operator==(const Resumed&) const = default;
+};
+
+// The room asked for lives on another server of the cluster: connect there, say hello and join `name`
+// with this reservation (single use, valid for a few seconds).
+struct Redirect {
+    std::string url;  // ws:// or wss://
+    std::string name;
+    std::string reservation;
+    bool operator==(const Redirect&) const = default;
 };
 
 using ServerMessage = std::variant<Welcome, Pong, Joined, Failed, Left, PlayerEntered, PlayerLeft,

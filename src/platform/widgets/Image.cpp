@@ -67,7 +67,8 @@ void Image::SetNativeSize() {
 }
 
 void Image::DrawGraphic(Renderer& renderer, Vec2 offset, Color color, bool /*outline*/) {
-    GetPicture();  // the first drawing looks the picture up
+    if (const Picture* picture = GetPicture())
+        picture->Ready();  // the first drawing looks it up and draws it
     Rect target = renderer.NodeRect();
     target.min += offset;
     target.max += offset;
