@@ -3,6 +3,7 @@
 // once, a server that dies leaves the directory, and a Redis that goes away and comes back is survived.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -384,6 +385,7 @@ TEST(ClusterFailureTest, AServerThatDiesLeavesTheDirectory) {
     argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test that is killed takes its server with it
         execv(MOONFOLD_SERVER_PROGRAM, argv.data());
         _exit(127);
     }
