@@ -122,10 +122,10 @@ static_assert(CountCells(allCells) == 15 && CountCells(0) == 0 && CountCells(0x5
 
 // The cells the piece on `cell` may enter: within reach and, given the cells not of its own side
 // (`notOwn`) and the empty ones, not its own side's, and for a hidden Wolf only empty ones.
-uint32_t TargetsOf(const Position& position, int32_t cell, uint32_t notOwn, uint32_t empty) {
+uint32_t TargetsOf(const Position& position, uint32_t cell, uint32_t notOwn, uint32_t empty) {
     const uint32_t code =
-        position.squares[static_cast<size_t>(cell)] | (((position.shown >> cell) & 1u) << 5);
-    const uint32_t reach = codeReach[code][static_cast<size_t>(cell)];
+        position.squares[cell] | ((static_cast<uint32_t>(position.shown) << 5 >> cell) & shownCode);
+    const uint32_t reach = codeReach[code][cell];
     return reach & ((reach & hiddenWolfFlag) != 0 ? empty : notOwn);
 }
 uint32_t NotOwn(const Position& position, size_t slot) {
@@ -259,7 +259,7 @@ void AppendSteps(const Position& position, Side side, MoveList& out) {
     const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t pieces = position.occupied[slot]; pieces != 0; pieces &= pieces - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(pieces));
-        uint32_t targets = TargetsOf(position, cell, notOwn, empty);
+        uint32_t targets = TargetsOf(position, static_cast<uint32_t>(cell), notOwn, empty);
         if (slot == 0) {
             for (; targets != 0; targets &= targets - 1)
                 *next++ = Move::Step(cell, std::countr_zero(targets));
@@ -309,7 +309,7 @@ int32_t NthBit(uint32_t bits, int32_t n) {
 // The targets of the piece on `cell` as seen from it: bit j for the cell at offset j - 4. Every step
 // lands within four cells of its start, so nine bits hold them all (bit 4, the piece's own cell, is
 // never set).
-uint32_t Window(uint32_t targets, int32_t cell) {
+uint32_t Window(uint32_t targets, uint32_t cell) {
     return ((targets << 4) >> cell) & 0x1ffu;
 }
 // For every window: how many targets it holds, and the offset of its k-th target from the lowest.
@@ -349,7 +349,7 @@ MoveSet::MoveSet(const Position& position) {
     int32_t pieces = 0, total = 0;
     const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
     for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
-        const auto cell = static_cast<int32_t>(std::countr_zero(own));
+        const auto cell = static_cast<uint32_t>(std::countr_zero(own));
         const uint32_t window = Window(TargetsOf(position, cell, notOwn, empty), cell);
         const uint64_t index = 0x0101010101010101ULL * static_cast<uint64_t>(pieces);
         std::memcpy(pieceOf_.data() + total, &index, sizeof index);
@@ -384,8 +384,9 @@ Move MoveSet::Nth(int32_t n) const {
 
 uint16_t Targets(const Position& position, int32_t cell) {
     if (!IsCell(cell) || position.IsEmpty(cell)) return 0;
-    return static_cast<uint16_t>(TargetsOf(
-        position, cell, NotOwn(position, Position::HandSlot(position.SideAt(cell))), EmptyCells(position)));
+    return static_cast<uint16_t>(TargetsOf(position, static_cast<uint32_t>(cell),
+                                           NotOwn(position, Position::HandSlot(position.SideAt(cell))),
+                                           EmptyCells(position)));
 }
 
 bool IsLegal(const Position& position, Move move) {

@@ -242,6 +242,21 @@ TEST(Position, ShufflingKingsEndTheGameOnMoveThirteenAndTruncateUndoes) {
     EXPECT_FALSE(rules::Apply(position, history, cycle[0]).repetition);
 }
 
+TEST(Position, ARepetitionIsFoundWhenTheHistoryGrowsUnderTheMoves) {
+    // 256 earlier records, as many as a new history holds: the first move's record makes it grow.
+    rules::History history;
+    const Position other = At("k.. ... ... ... ..K");
+    for (uint64_t i = 0; i < 256; ++i) history.Add(other.key + i, other.squares);
+    Position position = At(".k. ... ... ... .K.");
+    const Move cycle[] = {Move::Step(13, 12), Move::Step(1, 0), Move::Step(12, 13), Move::Step(0, 1)};
+    for (int move = 1; move <= 12; ++move) {
+        EXPECT_FALSE(rules::Apply(position, history, cycle[(move - 1) % 4]).repetition) << move;
+    }
+    EXPECT_EQ(history.Size(), 256u + 12u);
+    EXPECT_EQ(history.Count(other.key + 255, other.squares), 1) << "the earlier records survive the growth";
+    EXPECT_TRUE(rules::Apply(position, history, cycle[0]).repetition);
+}
+
 TEST(Position, KeyCoversKindAndSideOnly) {
     const Position teller = At(".k. ... .T. ... .K.");
     Position villager = At(".k. ... .V. ... .K.");

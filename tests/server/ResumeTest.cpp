@@ -74,6 +74,19 @@ struct Client {
             return M{};
         }
     }
+    // Reads until `count` probe calls have come, then up to the pong of a ping, so that a probe beyond them
+    // shows too. Another connection's call takes its own path through the server: a ping sent now may be
+    // answered before that call is relayed, so a bare Drain could miss it.
+    std::vector<int32_t> Probes(size_t count) {
+        std::vector<int32_t> values;
+        auto take = [&](const wire::ServerMessage& m) {
+            if (const auto* call = std::get_if<wire::CallNotice>(&m))
+                values.push_back(std::get<int32_t>(call->arg));
+        };
+        while (values.size() < count && !socket->Closed().closed) take(Next().message);
+        for (const wire::ServerMessage& m : Drain()) take(m);
+        return values;
+    }
     // Reads up to the pong of a ping sent now: what came before it, acks left out.
     std::vector<wire::ServerMessage> Drain() {
         socket->Send(wire::Ping{77});
@@ -158,14 +171,6 @@ class ResumeTest : public ::testing::TestWithParam<int> {
     static wire::Call Probe(int32_t value) {
         return wire::Call{0, "Probe", wire::Target::Others, value, false};
     }
-    static std::vector<int32_t> ProbesIn(const std::vector<wire::ServerMessage>& messages) {
-        std::vector<int32_t> values;
-        for (const auto& m : messages) {
-            if (const auto* call = std::get_if<wire::CallNotice>(&m))
-                values.push_back(std::get<int32_t>(call->arg));
-        }
-        return values;
-    }
 
     std::unique_ptr<server::Server> service;
     uint16_t port = 0;
@@ -180,10 +185,10 @@ TEST_P(ResumeTest, ADropIsInvisibleAndTheResumeDeliversEveryMissedMessageOnceInO
     Client a, b;
     MakeRoom(a, b, "drop");
     b.Send(Probe(100));  // received by the server before the drop, so b's resend of it is a copy
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{100});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{100});
     // b read this one before the drop: its resume says so, and it is not sent again.
     a.Send(Probe(1));
-    EXPECT_TRUE(ProbesIn(b.Drain()) == std::vector<int32_t>{1});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{1});
     b.Drop();
     ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
     for (int32_t i = 2; i <= 30; ++i) a.Send(Probe(i));
@@ -200,10 +205,10 @@ TEST_P(ResumeTest, ADropIsInvisibleAndTheResumeDeliversEveryMissedMessageOnceInO
     b.Send(Probe(101));
     std::vector<int32_t> expected;
     for (int32_t i = 2; i <= 30; ++i) expected.push_back(i);
-    EXPECT_EQ(ProbesIn(b.Drain()), expected);  // in order, each once (Next checks the seqs)
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{101}) << "the copy of 100 is taken once";
+    EXPECT_EQ(b.Probes(expected.size()), expected);  // in order, each once (Next checks the seqs)
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{101}) << "the copy of 100 is taken once";
     a.Send(Probe(31));
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{31});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{31});
     EXPECT_EQ(Metric("moonfold_session_drops_total"), 1);
     EXPECT_EQ(Metric("moonfold_session_resumes_total"), 1);
     EXPECT_EQ(Metric("moonfold_messages_replayed_total"), 29);
@@ -222,7 +227,7 @@ TEST_P(ResumeTest, AcksGoBothWaysAndTrimWhatIsKept) {
         if (const auto* ack = std::get_if<wire::Ack>(&m.message)) acked = ack->seq;
     }
     EXPECT_EQ(acked, a.lastSent) << "every request a numbered is acknowledged";
-    EXPECT_EQ(ProbesIn(b.Drain()).size(), 8u);
+    EXPECT_EQ(b.Probes(8).size(), 8u);
     b.socket->Send(wire::Ack{b.lastReceived});
     b.Drop();
     ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
@@ -319,7 +324,7 @@ TEST_P(ResumeTest, TokensThatHoldNoSessionAreRefused) {
     // The held session is untouched: its owner takes it back.
     a.Send(Probe(9));
     ASSERT_TRUE(b.Resume(port));
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{9});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{9});
 }
 
 TEST_P(ResumeTest, RefusedResumesCountAgainstTheAddressFailureLimit) {
@@ -354,9 +359,9 @@ TEST_P(ResumeTest, ASecondConnectionResumingClosesTheOlderOne) {
     a.Send(Probe(1));
     ASSERT_TRUE(b.Resume(port));  // the older connection still lives
     EXPECT_EQ(older->WaitForClose().code, wire::CloseCode::ResumedElsewhere);
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{1});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{1});
     b.Send(Probe(2));
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{2});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{2});
     EXPECT_EQ(Metric("moonfold_closes_total{cause=\"resumed_elsewhere\"}"), 1);
 }
 
@@ -372,11 +377,11 @@ TEST_P(ResumeTest, AResumedSessionSeesOnlyItsOwnRoom) {
     d.Send(Probe(60));
     a.Send(Probe(1));
     ASSERT_TRUE(b.Resume(port));
-    EXPECT_EQ(ProbesIn(b.Drain()), std::vector<int32_t>{1});
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{1});
     b.Send(wire::Call{0, "Probe", wire::Target::All, int32_t{2}, true});
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{2});
-    EXPECT_EQ(ProbesIn(c.Drain()), std::vector<int32_t>{60});
-    EXPECT_EQ(ProbesIn(d.Drain()), std::vector<int32_t>{50});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{2});
+    EXPECT_EQ(c.Probes(1), std::vector<int32_t>{60});
+    EXPECT_EQ(d.Probes(1), std::vector<int32_t>{50});
 }
 
 // Today's clients neither number nor acknowledge: they work as before, and once the server has had to
@@ -397,7 +402,7 @@ TEST_P(ResumeTest, AClientThatNeverAcknowledgesWorksAndLosesItsSeatAtOnceWhenDro
         old->Expect<wire::PropertiesChanged>();
     }
     old->Send(wire::Call{0, "Probe", wire::Target::Others, int32_t{3}, false});
-    EXPECT_EQ(ProbesIn(a.Drain()), std::vector<int32_t>{3});
+    EXPECT_EQ(a.Probes(1), std::vector<int32_t>{3});
     old.reset();  // a resume could not give it back what it missed: the grace (600 s) is not waited for
     EXPECT_EQ(a.Expect<wire::PlayerLeft>().actor, 2);
     EXPECT_EQ(Metric("moonfold_held_sessions"), 0);
