@@ -215,7 +215,8 @@ Verdict Lobby::Join(const std::shared_ptr<Peer>& peer, const wire::JoinRoom& req
     if (auto v = versions.find(state.version); v != versions.end()) {
         if (auto r = v->second.byName.find(request.name); r != v->second.byName.end()) room = r->second;
     }
-    if (!room && AskCluster(alone)) {
+    // A name no room can have is not worth asking the cluster about.
+    if (!room && request.name.size() <= limits.maxRoomNameBytes && AskCluster(alone)) {
         Verdict ask;
         ask.ask = Verdict::Ask::Find;
         return ask;

@@ -196,6 +196,7 @@ std::string Shared::MetricsText() {
                        relaxed(metrics.expiredGrace));
     out += fmt::format("moonfold_held_sessions_expired_total{{cause=\"queue\"}} {}\n",
                        relaxed(metrics.expiredQueue));
+    if (settings.cluster) out += settings.cluster->MetricsText();
     out +=
         "# HELP moonfold_closes_total Connections ended, by cause.\n# TYPE moonfold_closes_total counter\n";
     for (size_t i = 0; i < metrics.closes.size(); ++i) {
@@ -263,6 +264,7 @@ class Server::Impl {
         spdlog::info("room service listening on {}:{} with {} thread(s)", s.host, port, contexts.size());
         Accept();
         for (size_t i = 0; i < contexts.size(); ++i) threads.emplace_back([this, i] { Run(i); });
+        if (s.cluster) s.cluster->Start(port);
         started = true;
     }
 
@@ -270,6 +272,8 @@ class Server::Impl {
         std::lock_guard stopLock(stopMutex);
         if (!started || stopped) return;
         shared->stopping = true;
+        // Out of the cluster's directory first, so that no client is sent here any more.
+        if (shared->settings.cluster) shared->settings.cluster->Stop();
         asio::post(*contexts.front(), [this] {
             boost::system::error_code ec;
             acceptor->close(ec);

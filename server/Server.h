@@ -40,6 +40,8 @@ struct ServerSettings {
     std::chrono::milliseconds resumeGrace{30000};
     // Read-only files served over HTTP on the same port (StaticFiles.h); empty: none.
     std::filesystem::path staticDir;
+    // One server of a cluster that acts as one service (Cluster.h); none: a lone server.
+    std::shared_ptr<ClusterLink> cluster;
 };
 
 class Server {

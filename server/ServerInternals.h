@@ -95,6 +95,7 @@ struct Shared {
     explicit Shared(ServerSettings s)
         : settings(std::move(s)),
           lobby(settings.lobby, std::random_device{}(), static_cast<size_t>(std::max(1, settings.threads))) {
+        lobby.SetCluster(settings.cluster.get());
         for (int i = 0; i < std::max(1, settings.threads); ++i)
             messageCounters.push_back(std::make_unique<MessageCounters>());
     }

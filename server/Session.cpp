@@ -24,6 +24,7 @@
 #include <span>
 
 #include "net/wire/Codes.h"
+#include "server/ClusterRequests.h"
 #include "server/Frames.h"
 #include "server/ServerInternals.h"
 #include "server/StaticFiles.h"
@@ -457,7 +458,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             Consume(bytes.data(), bytes.size());
         }
         Account();
-        if (ended) return;
+        if (ended || asking) return;
         if (resuming) return PostHandOver();
         if (moveTo) return PostRelocate();
         WaitReadable();
@@ -585,6 +586,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
                 Account();
                 return PostRelocate();
             }
+            if (asking) return Account();  // the answer reads on
             if (n < buffer.size()) break;
             if (round == 3) {
                 // A client that keeps the buffer full waits for the other connections of this thread.
@@ -605,8 +607,9 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     void Consume(char* data, size_t size) {
         size_t offset = 0;
         while (!closing && !ended) {
-            if (moveTo || resuming) {
-                // The rest is for the room's thread, or the resumed session, to be read there in order.
+            if (moveTo || resuming || asking) {
+                // The rest is for the room's thread, the resumed session or the cluster's answer, to be read
+                // there or then in order.
                 unread.assign(data + offset, size - offset);
                 return;
             }
@@ -696,12 +699,43 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         }
         SendOutbox();
         if (parsed.seq) AcknowledgeSoon();
+        if (verdict.ask != Verdict::Ask::None) return AskCluster(*parsed.value, verdict.ask);
         if (!verdict.Ok()) return Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
-        if (joining) {
-            // Into a room served by another thread: reading stops here, and the session moves.
-            const std::optional<size_t> roomHome = Lobby::HomeOf(*this);
-            if (roomHome && shared->contexts[*roomHome] != &thread->Context()) moveTo = roomHome;
+        if (joining) MoveToRoom();
+    }
+
+    // Into a room served by another thread: reading stops here, and the session moves.
+    void MoveToRoom() {
+        const std::optional<size_t> roomHome = Lobby::HomeOf(*this);
+        if (roomHome && shared->contexts[*roomHome] != &thread->Context()) moveTo = roomHome;
+    }
+
+    // In a cluster, a request the lobby could not answer alone: reading stops until the cluster's answer
+    // comes home and finishes it.
+    void AskCluster(const wire::Request& request, Verdict::Ask ask) {
+        asking = true;
+        server::AskCluster(*shared->settings.cluster, Lobby::VersionOf(*this), request, ask,
+                           [self = shared_from_this(), request](ClusterAnswer said) {
+                               self->OnHome([request, said = std::move(said)](WebSocketSession& s) {
+                                   s.FinishClusterRequest(request, said);
+                               });
+                           });
+    }
+
+    void FinishClusterRequest(const wire::Request& request, const ClusterAnswer& answer) {
+        asking = false;
+        if (ended) return;
+        if (!closing) {
+            const Verdict verdict =
+                FinishAsked(shared->lobby, shared_from_this(), request, answer, Clock::now(), outbox);
+            SendOutbox();
+            if (!verdict.Ok()) {
+                Close(verdict.closeCode, verdict.reason, CauseOfVerdict(verdict.cause));
+            } else {
+                MoveToRoom();
+            }
         }
+        if (!detached) ReadOn();  // a held session reads on once a connection resumes it
     }
 
     static CloseCause CauseOfVerdict(Verdict::Cause cause) {
@@ -1191,6 +1225,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         uint32_t t = 0;
     };
     std::optional<Resuming> resuming;  // this connection resumes that session: its socket goes there
+    bool asking = false;  // a request waits for the cluster's answer: nothing more is read meanwhile
 };
 
 void SessionThread::FlushDirty() {
@@ -1348,8 +1383,9 @@ class HttpConnection : public Closable, public std::enable_shared_from_this<Http
             response->set(http::field::allow, "GET, HEAD");
             response->body() = "method not allowed\n";
         } else if (target == "/healthz") {
+            // A server of a cluster whose Redis is away still serves its own rooms: degraded, not down.
             response->result(http::status::ok);
-            response->body() = "ok";
+            response->body() = shared->settings.cluster ? shared->settings.cluster->Health() : "ok";
         } else if (target == "/metrics") {
             response->result(http::status::ok);
             response->set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");

@@ -11,6 +11,7 @@
 
 #include "BuildInfo.h"
 #include "base/CommandLine.h"
+#include "server/Cluster.h"
 #include "server/Server.h"
 
 namespace {
@@ -31,6 +32,20 @@ bool ParseListen(const std::string& text, std::string& host, uint16_t& port) {
         return false;
     }
     return true;
+}
+
+// ws://HOST[:PORT][/PATH] or wss://...: the address clients of other servers are sent to.
+bool IsServiceUrl(const std::string& url) {
+    std::string_view rest = url;
+    if (rest.rfind("ws://", 0) == 0) {
+        rest.remove_prefix(5);
+    } else if (rest.rfind("wss://", 0) == 0) {
+        rest.remove_prefix(6);
+    } else {
+        return false;
+    }
+    const bool printable = std::all_of(url.begin(), url.end(), [](char c) { return c > ' ' && c < 127; });
+    return printable && !rest.empty() && rest.front() != '/' && rest.front() != ':' && url.size() < 512;
 }
 
 // Every connection is a descriptor: raise the soft limit toward the hard one when it is too low for
@@ -142,6 +157,13 @@ int main(int argc, char** argv) {
                    "Folder of read-only files served over HTTP on the same port (GET and HEAD), such as "
                    "Const/version-Production.json")
         ->check(CLI::ExistingDirectory);
+    std::string clusterUrl;
+    std::string advertise;
+    app.add_option("--cluster", clusterUrl,
+                   "Join a cluster of servers that act as one service, over Redis: redis://HOST:PORT[/DB]");
+    app.add_option("--advertise", advertise,
+                   "With --cluster: this server's public address, ws[s]://PUBLIC-HOST:PORT, where the other "
+                   "servers send clients of its rooms");
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
 
     spdlog::set_level(spdlog::level::from_str(logLevel));
@@ -164,6 +186,26 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    if (!clusterUrl.empty()) {
+        server::ClusterSettings cluster;
+        auto redis = server::ParseRedisUrl(clusterUrl);
+        if (!redis) {
+            std::fprintf(stderr, "--cluster: expected redis://HOST:PORT[/DB], got \"%s\"\n",
+                         clusterUrl.c_str());
+            return 2;
+        }
+        if (!IsServiceUrl(advertise)) {
+            std::fprintf(stderr, "--cluster needs --advertise ws://PUBLIC-HOST:PORT (or wss://)\n");
+            return 2;
+        }
+        cluster.redis = *redis;
+        cluster.advertise = advertise;
+        s.cluster = std::make_shared<server::Cluster>(cluster);
+    } else if (!advertise.empty()) {
+        std::fprintf(stderr, "--advertise is for a server of a cluster: give --cluster too\n");
+        return 2;
+    }
 
     EnsureDescriptors(s.maxConnections);
     if (!staticDir.empty()) {

@@ -1,7 +1,7 @@
 // moonfold-loadgen: pairs of clients in rooms of two, each relaying "others" calls to its partner through
 // the room service at a steady rate. Prints one line:
 //   relay_p50_us=… relay_p99_us=… tcp_rtt_p50_us=… tcp_rtt_p99_us=… lost=… cpu_us_per_msg=…
-//   echo_cpu_us_per_msg=… generator_busy=…
+//   echo_cpu_us_per_msg=… generator_busy=… redirects=… join_p50_us=… join_p99_us=…
 // relay: send to receipt through the service, by the monotonic clock, over the calls sent in the measured
 // window; tcp_rtt: a raw loopback TCP echo pinged once a millisecond during the same window; echo_cpu: the
 // CPU its echo thread spends per message, the floor this machine sets; lost: calls sent in
@@ -9,7 +9,11 @@
 // from its /metrics at the window's two ends) per message it counted as relayed in the window
 // (moonfold_messages_relayed_total) - nothing of the generator is in it; generator_busy: the CPU the
 // generator processes spent in the window over what their I/O threads could have spent (near 1: the
-// generator, not the service, sets the figures). Without --server it starts
+// generator, not the service, sets the figures); join: a joiner's join sent to its joined received, over
+// every room's set-up; redirects: joins the service sent to another server (with --servers URL1,URL2,...,
+// servers of one cluster, each room's creator starts on one server and its joiner on the next, so every
+// pair meets across servers and the join figures include following the redirect; cpu then adds up every
+// server's /metrics). Without --server it starts
 // build/server/moonfold-server in a child process. Figures and how they were taken: docs/operations.md,
 // "Capacity" (one server thread: about 30 µs of CPU a relayed message at 10,000 a second, 1.9 times the raw
 // echo's; 10 µs when saturated at about 100,000 a second).
@@ -80,6 +84,8 @@ struct Window {
 // What one I/O thread of a generator measured.
 struct ThreadStats {
     std::vector<uint32_t> latencyUs;
+    std::vector<uint32_t> joinUs;  // a joiner's join sent to its joined received, redirect included
+    uint64_t redirects = 0;
     uint64_t measuredSent = 0;
     uint64_t measuredReceived = 0;
     uint64_t failures = 0;
@@ -89,12 +95,24 @@ std::atomic<bool> finished{false};  // the run is over: closing connections is n
 
 class Generator;
 
+// Where a client connects: the server's address and the Host its upgrade request names.
+struct Target {
+    tcp::endpoint endpoint;
+    std::string host;  // HOST:PORT
+    std::string path = "/";
+};
+
 class Client : public std::enable_shared_from_this<Client> {
   public:
     Client(Generator& owner, asio::io_context& io, ThreadStats& threadStats, int roomIndex, bool isCreator)
         : generator(owner), ws(io), timer(io), stats(threadStats), room(roomIndex), creator(isCreator) {}
 
-    void Start(const tcp::endpoint& endpoint);
+    void Start(const Target& target);
+    // A joiner sent here by a redirect: it joins with the reservation, and its join counts from `since`.
+    void Redirected(std::string seat, int64_t since) {
+        reservation = std::move(seat);
+        joinSentUs = since;
+    }
     void StartSending(const Window& window);
 
   private:
@@ -116,7 +134,7 @@ class Client : public std::enable_shared_from_this<Client> {
     void Read() {
         ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) {
-                if (!finished.load()) self->Fail("read", ec);
+                if (!finished.load() && !self->retired) self->Fail("read", ec);
                 return;
             }
             std::string_view text(static_cast<const char*>(self->buffer.data().data()), self->buffer.size());
@@ -140,6 +158,9 @@ class Client : public std::enable_shared_from_this<Client> {
     bool writing = false;
     bool failed = false;
     bool setUp = false;
+    bool retired = false;  // redirected: a new client took over
+    std::optional<std::string> reservation;
+    int64_t joinSentUs = 0;
     int32_t sequence = 0;
 };
 
@@ -152,8 +173,13 @@ class Generator {
             guards.emplace_back(contexts.back()->get_executor());
             stats.push_back(std::make_unique<ThreadStats>());
         }
-        endpoint = tcp::endpoint(asio::ip::make_address(ResolveHost(settings.host)), settings.port);
+        for (const Settings::Server& server : settings.servers) targets.push_back(TargetOf(server));
         nextRoom = firstRoom;
+    }
+
+    static Target TargetOf(const Settings::Server& server) {
+        return {tcp::endpoint(asio::ip::make_address(ResolveHost(server.host)), server.port),
+                server.host + ":" + std::to_string(server.port), server.path};
     }
 
     static std::string ResolveHost(const std::string& host) {
@@ -178,14 +204,33 @@ class Generator {
         if (room >= endRoom) return;
         auto creator = std::make_shared<Client>(*this, Context(room), Stats(room), room, true);
         Register(creator);
-        asio::post(Context(room), [creator, this] { creator->Start(endpoint); });
+        asio::post(Context(room), [creator, this, room] { creator->Start(TargetFor(room, true)); });
+    }
+
+    // With several servers the joiner starts on the creator's neighbour.
+    const Target& TargetFor(int room, bool creator) const {
+        const size_t n = targets.size();
+        return targets[(static_cast<size_t>(room) + (creator ? 0 : 1)) % n];
+    }
+
+    // The joiner of `room` was sent to `url`: a new client goes there with the reservation.
+    void Redirect(int room, const std::string& url, std::string reservation, int64_t since) {
+        auto parsed = net::ParseServiceUrl(url);
+        auto joiner = std::make_shared<Client>(*this, Context(room), Stats(room), room, false);
+        joiner->Redirected(std::move(reservation), since);
+        Register(joiner);
+        if (!parsed || parsed->secure) {
+            std::fprintf(stderr, "loadgen: a redirect to %s, which is not ws://\n", url.c_str());
+            return PairDone(false);
+        }
+        joiner->Start(TargetOf({parsed->host, parsed->port, parsed->path}));
     }
 
     // The creator is in its room: its partner may join now.
     void CreatorReady(int room) {
         auto joiner = std::make_shared<Client>(*this, Context(room), Stats(room), room, false);
         Register(joiner);
-        joiner->Start(endpoint);
+        joiner->Start(TargetFor(room, false));
     }
 
     void PairDone(bool ok) {
@@ -229,7 +274,7 @@ class Generator {
     std::vector<std::unique_ptr<asio::io_context>> contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::vector<std::thread> threads;
-    tcp::endpoint endpoint;
+    std::vector<Target> targets;
     std::atomic<int> nextRoom{0};
     std::mutex mutex;
     std::condition_variable changed;
@@ -238,23 +283,22 @@ class Generator {
     std::vector<std::shared_ptr<Client>> clients;
 };
 
-void Client::Start(const tcp::endpoint& endpoint) {
+void Client::Start(const Target& target) {
     beast::get_lowest_layer(ws).expires_after(30s);
-    beast::get_lowest_layer(ws).async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
-        if (ec) return self->Fail("connect", ec);
-        beast::error_code ignored;
-        beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
-        beast::get_lowest_layer(self->ws).expires_never();
-        self->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        const Settings& s = self->generator.settings;
-        self->ws.async_handshake(s.host + ":" + std::to_string(s.port), s.path,
-                                 [self](beast::error_code handshakeEc) {
-                                     if (handshakeEc) return self->Fail("handshake", handshakeEc);
-                                     self->ws.text(true);
-                                     self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
-                                     self->Read();
-                                 });
-    });
+    beast::get_lowest_layer(ws).async_connect(
+        target.endpoint, [self = shared_from_this(), target](beast::error_code ec) {
+            if (ec) return self->Fail("connect", ec);
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
+            beast::get_lowest_layer(self->ws).expires_never();
+            self->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+            self->ws.async_handshake(target.host, target.path, [self](beast::error_code handshakeEc) {
+                if (handshakeEc) return self->Fail("handshake", handshakeEc);
+                self->ws.text(true);
+                self->Send(wire::Encode(wire::Hello{"Loadgen-1", 0}));
+                self->Read();
+            });
+        });
 }
 
 void Client::OnMessage(std::string_view text) {
@@ -287,13 +331,23 @@ void Client::OnMessage(std::string_view text) {
         if (creator) {
             Send(wire::Encode(wire::CreateRoom{"lg-" + std::to_string(room), 2, false, true}));
         } else {
-            Send(wire::Encode(wire::JoinRoom{"lg-" + std::to_string(room)}));
+            if (!reservation) joinSentUs = NowUs();
+            Send(wire::Encode(wire::JoinRoom{"lg-" + std::to_string(room), reservation}));
         }
+    } else if (const auto* redirect = std::get_if<wire::Redirect>(&*parsed.value)) {
+        if (creator || reservation) return Fail("redirect", {});
+        ++stats.redirects;
+        retired = true;
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().close(ignored);
+        generator.Redirect(room, redirect->url, redirect->reservation, joinSentUs);
     } else if (std::holds_alternative<wire::Joined>(*parsed.value)) {
         setUp = true;
         if (creator) {
             generator.CreatorReady(room);
         } else {
+            stats.joinUs.push_back(
+                static_cast<uint32_t>(std::clamp<int64_t>(NowUs() - joinSentUs, 0, UINT32_MAX)));
             generator.PairDone(true);
         }
     } else if (std::holds_alternative<wire::Failed>(*parsed.value)) {
@@ -302,6 +356,7 @@ void Client::OnMessage(std::string_view text) {
 }
 
 void Client::StartSending(const Window& runWindow) {
+    if (retired) return;
     asio::post(timer.get_executor(), [self = shared_from_this(), runWindow] {
         self->window = runWindow;
         // Spread the clients over the period so that the load is even.
@@ -381,6 +436,8 @@ struct ResultHeader {
     uint64_t received = 0;
     uint64_t failures = 0;
     uint64_t samples = 0;
+    uint64_t redirects = 0;
+    uint64_t joinSamples = 0;
 };
 
 struct Worker {
@@ -415,15 +472,20 @@ int RunWorker(const Settings& s, int firstRoom, int endRoom, int in, int out) {
     ResultHeader header;
     header.cpuUs = static_cast<uint64_t>(std::max<int64_t>(0, cpuAtEnd - cpuAtStart));
     std::vector<uint32_t> latencies;
+    std::vector<uint32_t> joins;
     for (auto& t : generator.stats) {
         latencies.insert(latencies.end(), t->latencyUs.begin(), t->latencyUs.end());
+        joins.insert(joins.end(), t->joinUs.begin(), t->joinUs.end());
         header.sent += t->measuredSent;
         header.received += t->measuredReceived;
         header.failures += t->failures;
+        header.redirects += t->redirects;
     }
     header.samples = latencies.size();
+    header.joinSamples = joins.size();
     if (!WriteAll(out, &header, sizeof header)) return 1;
     if (!WriteAll(out, latencies.data(), latencies.size() * sizeof(uint32_t))) return 1;
+    if (!WriteAll(out, joins.data(), joins.size() * sizeof(uint32_t))) return 1;
     return 0;
 }
 
@@ -539,15 +601,16 @@ struct ServiceFigures {
     double relayed = -1;
 };
 
-ServiceFigures ReadMetrics(const Settings& s, bool quiet = false) {
+ServiceFigures ReadServerMetrics(const Settings::Server& server, bool quiet) {
     ServiceFigures figures;
     try {
         asio::io_context context;
         beast::tcp_stream stream(context);
         stream.expires_after(10s);
-        stream.connect(tcp::endpoint(asio::ip::make_address(Generator::ResolveHost(s.host)), s.port));
+        stream.connect(
+            tcp::endpoint(asio::ip::make_address(Generator::ResolveHost(server.host)), server.port));
         http::request<http::empty_body> request(http::verb::get, "/metrics", 11);
-        request.set(http::field::host, s.host);
+        request.set(http::field::host, server.host);
         http::write(stream, request);
         beast::flat_buffer buffer;
         http::response<http::string_body> response;
@@ -564,6 +627,19 @@ ServiceFigures ReadMetrics(const Settings& s, bool quiet = false) {
         if (!quiet) std::fprintf(stderr, "loadgen: cannot read /metrics: %s\n", e.what());
     }
     return figures;
+}
+
+// The figures of every server, added up (the first that cannot be read makes them unknown).
+ServiceFigures ReadMetrics(const Settings& s, bool quiet = false) {
+    ServiceFigures total{0, 0};
+    const std::vector<Settings::Server> one = {{s.host, s.port, s.path}};
+    for (const Settings::Server& server : s.servers.empty() ? one : s.servers) {
+        ServiceFigures figures = ReadServerMetrics(server, quiet);
+        if (figures.cpuSeconds < 0 || figures.relayed < 0) return ServiceFigures{};
+        total.cpuSeconds += figures.cpuSeconds;
+        total.relayed += figures.relayed;
+    }
+    return total;
 }
 
 uint32_t Percentile(std::vector<uint32_t>& values, double p) {
@@ -661,6 +737,7 @@ int Run(Settings s, const std::string& serverUrl, int serverThreads, int process
         s.port = url->port;
         s.path = url->path;
     }
+    if (s.servers.empty()) s.servers = {{s.host, s.port, s.path}};
 
     // 3. The generators (forked before this process starts any thread) set up their rooms.
     std::vector<Worker> workers;
@@ -702,6 +779,7 @@ int Run(Settings s, const std::string& serverUrl, int serverThreads, int process
         echo.Join();
 
         std::vector<uint32_t> latencies;
+        std::vector<uint32_t> joins;
         ResultHeader total;
         for (Worker& w : workers) {
             ResultHeader header;
@@ -713,6 +791,10 @@ int Run(Settings s, const std::string& serverUrl, int serverThreads, int process
             const size_t offset = latencies.size();
             latencies.resize(offset + header.samples);
             ReadAll(w.fromWorker, latencies.data() + offset, header.samples * sizeof(uint32_t));
+            const size_t joinOffset = joins.size();
+            joins.resize(joinOffset + header.joinSamples);
+            ReadAll(w.fromWorker, joins.data() + joinOffset, header.joinSamples * sizeof(uint32_t));
+            total.redirects += header.redirects;
             total.sent += header.sent;
             total.received += header.received;
             total.failures += header.failures;
@@ -739,11 +821,12 @@ int Run(Settings s, const std::string& serverUrl, int serverThreads, int process
         std::printf(
             "relay_p50_us=%u relay_p99_us=%u tcp_rtt_p50_us=%u tcp_rtt_p99_us=%u lost=%lld "
             "cpu_us_per_msg=%.2f "
-            "echo_cpu_us_per_msg=%.2f generator_busy=%.2f\n",
+            "echo_cpu_us_per_msg=%.2f generator_busy=%.2f redirects=%llu join_p50_us=%u join_p99_us=%u\n",
             Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(echo.rtts, 0.50),
             Percentile(echo.rtts, 0.99),
             static_cast<long long>(total.sent) - static_cast<long long>(total.received), cpuPerMessage,
-            echo.echoCpuUsPerMessage.load(), generatorBusy);
+            echo.echoCpuUsPerMessage.load(), generatorBusy, static_cast<unsigned long long>(total.redirects),
+            Percentile(joins, 0.50), Percentile(joins, 0.99));
         std::fflush(stdout);
         if (total.failures > 0 || failedRooms > 0 || total.sent != total.received) status = 3;
     }
@@ -762,6 +845,18 @@ int Run(Settings s, const std::string& serverUrl, int serverThreads, int process
         }
     }
     return status;
+}
+
+int RunCluster(Settings s, const std::vector<std::string>& serverUrls, int processes) {
+    for (const std::string& text : serverUrls) {
+        auto url = net::ParseServiceUrl(text);
+        if (!url || url->secure) {
+            std::fprintf(stderr, "loadgen: --servers needs ws://HOST:PORT addresses, got %s\n", text.c_str());
+            return 2;
+        }
+        s.servers.push_back({url->host, url->port, url->path});
+    }
+    return Run(std::move(s), serverUrls.front(), 1, processes);
 }
 
 }  // namespace loadgen

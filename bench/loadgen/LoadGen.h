@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace loadgen {
 
@@ -16,11 +17,21 @@ struct Settings {
     double seconds = 10;
     double rate = 5;  // calls a second per client
     int threads = 4;  // I/O threads of each generator process
+    // Servers of one cluster: the two clients of a room connect to neighbouring servers, so that every
+    // pair meets across servers (the joiner follows the redirect). Empty: the one server above.
+    struct Server {
+        std::string host;
+        uint16_t port = 0;
+        std::string path = "/";
+    };
+    std::vector<Server> servers;
 };
 
 // Runs the generators against the service at `serverUrl` (ws://HOST:PORT), or against a moonfold-server it
 // starts with `serverThreads` threads when that is empty, over `processes` generator processes (0: as many
 // as the descriptor limit asks for). Returns the program's exit code.
 int Run(Settings s, const std::string& serverUrl, int serverThreads, int processes);
+// The same against running servers of one cluster (--servers URL1,URL2,...).
+int RunCluster(Settings s, const std::vector<std::string>& serverUrls, int processes);
 
 }  // namespace loadgen

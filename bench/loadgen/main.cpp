@@ -19,7 +19,14 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", s.seconds, "Length of the measured window")
         ->capture_default_str()
         ->check(CLI::Range(0.5, 3600.0));
-    app.add_option("--server", serverUrl, "ws://HOST:PORT of a running service (default: start one)");
+    auto* one =
+        app.add_option("--server", serverUrl, "ws://HOST:PORT of a running service (default: start one)");
+    std::vector<std::string> serverUrls;
+    app.add_option("--servers", serverUrls,
+                   "ws://HOST:PORT,... of running servers of one cluster: each room's two clients start on "
+                   "neighbouring servers, so that they meet across servers")
+        ->delimiter(',')
+        ->excludes(one);
     app.add_option("--rate", s.rate, "Calls a second each client sends")
         ->capture_default_str()
         ->check(CLI::Range(0.1, 1000.0));
@@ -31,5 +38,6 @@ int main(int argc, char** argv) {
     app.add_option("--server-threads", serverThreads, "--threads of the service it starts")
         ->capture_default_str();
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
+    if (!serverUrls.empty()) return loadgen::RunCluster(std::move(s), serverUrls, processes);
     return loadgen::Run(std::move(s), serverUrl, serverThreads, processes);
 }

@@ -535,3 +535,89 @@ TEST_F(LobbyTest, AVanishingPlayerAtAnyStepLeavesRoomsConsistent) {
 }
 
 }  // namespace
+
+// ---- In a cluster: what the lobby asks the cluster, and what it tells the directory ----
+
+// Records what the lobby tells it; answers nothing (the lobby never waits for it).
+struct FakeCluster : server::ClusterLink {
+    bool active = true;
+    std::vector<std::string> told;  // "publish NAME PLAYERS/MAX open|closed" or "withdraw NAME"
+
+    void Start(uint16_t) override {}
+    void Stop() override {}
+    bool Active() const override { return active; }
+    void Publish(const server::DirectoryRoom& room) override {
+        told.push_back("publish " + room.name + " " + std::to_string(room.players) + "/" +
+                       std::to_string(room.maxPlayers) + (room.open ? " open" : " closed"));
+    }
+    void Withdraw(const std::string&, const std::string& name) override {
+        told.push_back("withdraw " + name);
+    }
+    void Find(const std::string&, const std::string&, std::function<void(Seat)>) override {}
+    void FindRandom(const std::string&, std::function<void(Seat)>) override {}
+    void ClaimName(const server::DirectoryRoom&, std::function<void(Claim)>) override {}
+    void Redeem(const std::string&, const std::string&, const std::string&,
+                std::function<void(Redeemed)>) override {}
+    std::string Health() const override { return "ok"; }
+    std::string MetricsText() const override { return {}; }
+};
+
+class ClusterLobbyTest : public LobbyTest {
+  protected:
+    void SetUp() override { lobby.SetCluster(&cluster); }
+    FakeCluster cluster;
+};
+
+TEST_F(ClusterLobbyTest, AsksTheClusterOnlyForWhatThisServerCannotAnswer) {
+    auto host = Connect();
+    ASSERT_TRUE(Send(host, wire::CreateRoom{std::nullopt, 2, true, true}).Ok());
+    const std::string local = host->Take<wire::Joined>().room.name;
+    using Ask = Verdict::Ask;
+    struct Case {
+        const char* what;
+        wire::Request request;
+        bool active;
+        Ask ask;
+    };
+    const Case cases[] = {
+        {"a room of this server by name", wire::JoinRoom{local}, true, Ask::None},
+        {"a name this server does not have", wire::JoinRoom{"777"}, true, Ask::Find},
+        {"a name no room can have", wire::JoinRoom{std::string(65, '7')}, true, Ask::None},
+        {"a reservation", wire::JoinRoom{local, std::string(48, 'a')}, true, Ask::Redeem},
+        {"at random, with an open room here", wire::JoinRandomRoom{}, true, Ask::None},
+        {"a friend name", wire::CreateRoom{"555", 2, false, true}, true, Ask::ClaimName},
+        {"a name the server makes", wire::CreateRoom{std::nullopt, 2, true, true}, true, Ask::None},
+        {"a name this server has", wire::CreateRoom{local, 2, true, true}, true, Ask::None},
+        {"by name, Redis away", wire::JoinRoom{"777"}, false, Ask::None},
+        {"a friend name, Redis away", wire::CreateRoom{"555", 2, false, true}, false, Ask::None},
+        {"a reservation, Redis away", wire::JoinRoom{local, std::string(48, 'a')}, false, Ask::None},
+    };
+    for (const Case& c : cases) {
+        cluster.active = c.active;
+        auto guest = Connect();
+        const Verdict verdict = Send(guest, c.request);
+        EXPECT_TRUE(verdict.Ok()) << c.what;
+        EXPECT_EQ(verdict.ask, c.ask) << c.what;
+        // A request the cluster must answer gets no answer from the lobby.
+        EXPECT_EQ(guest->inbox.empty(), c.ask != Ask::None) << c.what;
+        Drop(guest);
+    }
+    // Only once this server has no open room does a random join look elsewhere.
+    cluster.active = true;
+    auto second = Connect();
+    Send(second, wire::JoinRandomRoom{});  // fills the host's room
+    auto third = Connect();
+    EXPECT_EQ(Send(third, wire::JoinRandomRoom{}).ask, Ask::FindRandom);
+    EXPECT_TRUE(third->inbox.empty());
+}
+
+TEST_F(ClusterLobbyTest, TellsTheDirectoryEveryChangeOfItsRooms) {
+    cluster.active = false;  // listed all the same: the directory learns it when Redis is back
+    auto [a, b] = Pair("12345");
+    Send(a, wire::SetOpen{false});
+    Send(b, wire::LeaveRoom{});
+    Drop(a);
+    EXPECT_EQ(cluster.told, (std::vector<std::string>{"publish 12345 1/2 open", "publish 12345 2/2 open",
+                                                      "publish 12345 2/2 closed", "publish 12345 1/2 closed",
+                                                      "withdraw 12345"}));
+}
