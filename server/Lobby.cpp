@@ -53,6 +53,12 @@ struct LobbyRoom : std::enable_shared_from_this<LobbyRoom> {
 Lobby::Lobby(LobbyLimits lobbyLimits, uint64_t seed, size_t homes)
     : limits(lobbyLimits), random(seed), roomsPerHome(std::max<size_t>(homes, 1), 0) {}
 Lobby::~Lobby() = default;
+Lobby::VersionRooms::~VersionRooms() {
+    for (auto& [name, room] : byName) {
+        std::lock_guard lock(room->mutex);
+        room->members.clear();
+    }
+}
 Lobby::Lobby(Lobby&&) noexcept = default;
 Lobby& Lobby::operator=(Lobby&&) noexcept = default;
 

@@ -142,6 +142,13 @@ class Lobby {
     struct VersionRooms {
         std::unordered_map<std::string, std::shared_ptr<Room>> byName;
         std::map<uint64_t, Room*> joinable;
+
+        VersionRooms() = default;
+        VersionRooms(VersionRooms&&) noexcept = default;
+        VersionRooms& operator=(VersionRooms&&) noexcept = default;
+        // A room and its members hold each other until they leave: rooms that go with members inside (the
+        // lobby is stopped or replaced) let go of them, so that neither outlives the lobby.
+        ~VersionRooms();
     };
 
     // Those that take the lobby's lock say so; the rest run with the room's lock alone.
