@@ -38,15 +38,20 @@ bool TokensEqual(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
+void ResumeTokens::Unindex(const Entry& entry) {
+    byIndex.erase(IndexOf(entry.token));
+    if (!entry.previous.empty()) byIndex.erase(IndexOf(entry.previous));
+}
+
 std::string ResumeTokens::Issue(uint64_t id, const std::weak_ptr<Peer>& session, const std::string& version) {
     std::string token = NewResumeToken();
     std::lock_guard lock(mutex);
     auto old = entries.find(id);
-    if (old != entries.end()) byIndex.erase(IndexOf(old->second.token));
+    if (old != entries.end()) Unindex(old->second);
     // Two live tokens sharing 64 random bits: draw again rather than let one hide the other.
     while (byIndex.count(IndexOf(token))) token = NewResumeToken();
     byIndex[IndexOf(token)] = id;
-    entries[id] = Entry{token, version, session};
+    entries[id] = Entry{token, {}, version, session};
     return token;
 }
 
@@ -56,22 +61,38 @@ std::optional<ResumeTokens::Claim> ResumeTokens::Take(std::string_view token, st
     auto indexed = byIndex.find(IndexOf(token));
     if (indexed == byIndex.end()) return std::nullopt;
     auto entry = entries.find(indexed->second);
-    if (entry == entries.end() || !TokensEqual(entry->second.token, token)) return std::nullopt;
-    if (entry->second.version != version) return std::nullopt;
-    std::shared_ptr<Peer> session = entry->second.session.lock();
+    if (entry == entries.end()) return std::nullopt;
+    Entry& e = entry->second;
+    // Both compared, so that the time taken does not tell which of the two matched.
+    const bool current = TokensEqual(e.token, token);
+    const bool previous = !e.previous.empty() && TokensEqual(e.previous, token);
+    if (!current && !previous) return std::nullopt;
+    if (e.version != version) return std::nullopt;
+    std::shared_ptr<Peer> session = e.session.lock();
     if (!session) return std::nullopt;
-    byIndex.erase(indexed);
+    Unindex(e);
+    // The claimed token stays good until the client confirms the next one; any older one is gone.
+    e.previous = std::string(token);
+    byIndex[IndexOf(e.previous)] = entry->first;
     while (byIndex.count(IndexOf(next))) next = NewResumeToken();
     byIndex[IndexOf(next)] = entry->first;
-    entry->second.token = next;
+    e.token = next;
     return Claim{std::move(session), entry->first, std::move(next)};
+}
+
+void ResumeTokens::Confirm(uint64_t id) {
+    std::lock_guard lock(mutex);
+    auto entry = entries.find(id);
+    if (entry == entries.end() || entry->second.previous.empty()) return;
+    byIndex.erase(IndexOf(entry->second.previous));
+    entry->second.previous.clear();
 }
 
 void ResumeTokens::Revoke(uint64_t id) {
     std::lock_guard lock(mutex);
     auto entry = entries.find(id);
     if (entry == entries.end()) return;
-    byIndex.erase(IndexOf(entry->second.token));
+    Unindex(entry->second);
     entries.erase(entry);
 }
 

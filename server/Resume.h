@@ -25,7 +25,9 @@ std::string NewResumeToken();
 bool TokensEqual(std::string_view a, std::string_view b);
 
 // The token of every session that can be resumed, across all I/O threads. A token resumes its session
-// once: the resume that claims it gets the next one.
+// once: the resume that claims it gets the next one. Until the client shows it has that one (its first ack
+// or numbered request on the resumed connection), the claimed token stays good too: a connection that breaks
+// before the client reads its `resumed` must not cost the session.
 class ResumeTokens {
   public:
     // Gives `session` (known as `id`) a token for sessions of `version`, in place of any it had.
@@ -40,6 +42,8 @@ class ResumeTokens {
     // token names nothing (never given, already replaced or revoked), or a session of another version.
     std::optional<Claim> Take(std::string_view token, std::string_view version);
 
+    // The client of session `id` has its latest token: the one its last resume came with is no longer good.
+    void Confirm(uint64_t id);
     // The session `id` can no longer be resumed.
     void Revoke(uint64_t id);
 
@@ -48,12 +52,14 @@ class ResumeTokens {
   private:
     struct Entry {
         std::string token;
+        std::string previous;  // the token the last resume came with, until Confirm; empty: none
         std::string version;
         std::weak_ptr<Peer> session;
     };
     // Entries are found by the first 16 hex characters of the token, and then the whole token is compared
     // in constant time: how long a lookup takes can tell at most whether a guess matched 64 random bits.
     static std::string IndexOf(std::string_view token) { return std::string(token.substr(0, 16)); }
+    void Unindex(const Entry& entry);
 
     mutable std::mutex mutex;
     std::unordered_map<std::string, uint64_t> byIndex;

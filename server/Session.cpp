@@ -669,6 +669,11 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         if (const auto* resume = std::get_if<wire::Resume>(&*parsed.value); resume && !greeted) {
             return StartResume(*resume);
         }
+        if (tokenUnconfirmed && greeted && (parsed.seq || std::holds_alternative<wire::Ack>(*parsed.value))) {
+            // The client read its `resumed`: the token that resume came with is spent now.
+            tokenUnconfirmed = false;
+            shared->resumes.Confirm(id);
+        }
         if (const auto* ack = std::get_if<wire::Ack>(&*parsed.value); ack && greeted) {
             if (log.Acknowledged(ack->seq)) return;
             return Close(CloseCode::ProtocolError, "ack above the last seq sent", CloseCause::Invalid);
@@ -942,6 +947,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         if (ec) return End(ec, "resume");
         log.Acknowledged(handoff.seq);
         log.AcknowledgementSent();
+        tokenUnconfirmed = true;
         Enqueue(std::make_shared<const std::string>(wire::Encode(wire::ServerMessage{
             wire::Resumed{std::move(handoff.token), log.LastReceived(), handoff.t, shared->ServerTime()}})));
         const size_t replayed =
@@ -1211,9 +1217,10 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
     bool leftLobby = false;
     // Resuming (docs/protocol.md): what the session sent and received, numbered, and its connection's state.
     SessionLog log;
-    bool greeted = false;    // said hello, or resumed a held session
-    bool resumable = false;  // has a token: its connection may end without the session
-    bool detached = false;   // held for a resume, without a connection
+    bool greeted = false;           // said hello, or resumed a held session
+    bool resumable = false;         // has a token: its connection may end without the session
+    bool tokenUnconfirmed = false;  // resumed, and the client has not yet shown it read the new token
+    bool detached = false;          // held for a resume, without a connection
     Clock::time_point graceEnd;
     uint64_t attachment = 0;  // counts the sockets the session has had and let go
     bool ackTimerArmed = false;

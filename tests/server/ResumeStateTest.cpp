@@ -40,10 +40,21 @@ TEST(ResumeTokensTest, ATokenResumesItsSessionOnceAndOnlyForItsVersion) {
     EXPECT_EQ(claim->session, first);
     EXPECT_EQ(claim->id, 1u);
     EXPECT_NE(claim->token, a);
-    EXPECT_FALSE(tokens.Take(a, "V-1")) << "replaced by the claim";
-    auto again = tokens.Take(claim->token, "V-1");
+    // Until the client confirms the new token, the claimed one resumes again (its answer may have been lost).
+    auto retry = tokens.Take(a, "V-1");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->session, first);
+    EXPECT_FALSE(tokens.Take(claim->token, "V-1")) << "a token the client never got is replaced by the retry";
+    tokens.Confirm(1);
+    EXPECT_FALSE(tokens.Take(a, "V-1")) << "spent once the client has the next one";
+    auto again = tokens.Take(retry->token, "V-1");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->session, first);
+    // Using the newest token shows the client has it: the one before is spent too.
+    auto newest = tokens.Take(again->token, "V-1");
+    ASSERT_TRUE(newest);
+    EXPECT_FALSE(tokens.Take(retry->token, "V-1"));
+    again = newest;
 
     EXPECT_EQ(tokens.Take(b, "V-1")->session, second);
     tokens.Revoke(1);

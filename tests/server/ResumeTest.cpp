@@ -286,9 +286,10 @@ TEST_P(ResumeTest, TokensThatHoldNoSessionAreRefused) {
     ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
 
     const std::string heldToken = b.token;
-    // b resumes and drops again: its first token is stale now.
+    // b resumes, shows it read the new token, and drops again: its first token is stale now.
     ASSERT_TRUE(b.Resume(port));
     const std::string staleToken = heldToken;
+    b.socket->Send(wire::Ack{b.lastReceived});
     b.Drop();
     ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
     // A session that ended properly, with a close frame: its token ends with it.
@@ -325,6 +326,34 @@ TEST_P(ResumeTest, TokensThatHoldNoSessionAreRefused) {
     a.Send(Probe(9));
     ASSERT_TRUE(b.Resume(port));
     EXPECT_EQ(b.Probes(1), std::vector<int32_t>{9});
+}
+
+TEST_P(ResumeTest, AResumeWhoseAnswerWasLostIsMadeAgainWithTheSameToken) {
+    Client a, b;
+    MakeRoom(a, b, "lost-answer");
+    b.Drop();
+    ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
+    const std::string first = b.token;
+    // The server takes the resume, but the connection breaks before b reads its answer.
+    b.Connect(port);
+    b.socket->Send(wire::Resume{Version, first, b.lastReceived, 5});
+    ASSERT_TRUE(MetricBecomes("moonfold_session_resumes_total", 1));
+    b.Drop();
+    ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
+
+    a.Send(Probe(7));
+    b.token = first;  // all b knows
+    ASSERT_TRUE(b.Resume(port)) << "the token of a resume the client never heard of is still good";
+    EXPECT_EQ(b.Probes(1), std::vector<int32_t>{7});
+    // b acknowledged what it read, so it has the newest token: the first one is spent now.
+    b.socket->Send(wire::Ack{b.lastReceived});
+    b.Drop();
+    ASSERT_TRUE(MetricBecomes("moonfold_held_sessions", 1));
+    Client thief;
+    thief.token = first;
+    EXPECT_FALSE(thief.Resume(port, "10.0.0.2"));
+    EXPECT_EQ(thief.socket->WaitForClose().code, wire::CloseCode::ResumeRefused);
+    ASSERT_TRUE(b.Resume(port));
 }
 
 TEST_P(ResumeTest, RefusedResumesCountAgainstTheAddressFailureLimit) {
