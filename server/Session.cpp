@@ -878,6 +878,16 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
         asio::post(thread->Context(), [self = shared_from_this()] { self->HandOver(); });
     }
 
+    // The writes and pings of a connection that is gone: a new one starts from the kept log.
+    void LetGoOfConnection() {
+        ++attachment;
+        queue.clear();
+        queuedBytes = 0;
+        sentOfFront = 0;
+        waitingWritable = false;
+        pingSent = false;
+    }
+
     // Gives the socket, what was read past the resume and the connection's slot to the held session, on
     // that session's thread; this connection ends without a trace of its own.
     void HandOver() {
@@ -926,12 +936,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
             shared->metrics.CountClose(CloseCause::ResumedElsewhere);
             CloseAtOnce(socket, CloseCode::ResumedElsewhere, "resumed elsewhere");
         }
-        ++attachment;
-        queue.clear();
-        queuedBytes = 0;
-        sentOfFront = 0;
-        waitingWritable = false;
-        pingSent = false;
+        LetGoOfConnection();
         boost::system::error_code ec;
         socket = Socket(thread->Context());
         socket.assign(handoff.protocol, handoff.descriptor.Release(), ec);
@@ -978,12 +983,7 @@ class WebSocketSession : public Peer, public Closable, public std::enable_shared
                       ec.message());
         detached = true;
         graceEnd = Clock::now() + shared->settings.resumeGrace;
-        ++attachment;
-        queue.clear();
-        queuedBytes = 0;
-        sentOfFront = 0;
-        waitingWritable = false;
-        pingSent = false;
+        LetGoOfConnection();
         unread.clear();
         reader.Release();
         boost::system::error_code ignored;
