@@ -188,6 +188,7 @@ class TcpRelay::Impl {
             const int id = ++lastId;
             ++counts.accepted;
             auto link = std::make_shared<Link>(id, std::move(socket));
+            if (stallingNew.count() > 0) link->StallFor(stallingNew);
             if (refusing) {
                 link->Close(true);
             } else {
@@ -206,6 +207,7 @@ class TcpRelay::Impl {
     std::map<int, std::shared_ptr<Link>> links;
     int lastId = 0;
     bool refusing = false;
+    std::chrono::milliseconds stallingNew{0};
     Counts counts;
 
   private:
@@ -245,6 +247,13 @@ int TcpRelay::Stall(int id, std::chrono::milliseconds duration) {
 }
 int TcpRelay::StallAll(std::chrono::milliseconds duration) {
     return impl->StallLinks(0, duration);
+}
+
+void TcpRelay::SetStallingNew(std::chrono::milliseconds duration) {
+    impl->OnThread([&] {
+        impl->stallingNew = duration;
+        return 0;
+    });
 }
 
 void TcpRelay::SetRefusing(bool refusing) {

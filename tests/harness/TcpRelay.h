@@ -44,6 +44,9 @@ class TcpRelay {
     int StallAll(std::chrono::milliseconds duration);
     // While refusing, every new connection is reset at once (those already relayed stay as they are).
     void SetRefusing(bool refusing);
+    // Every new connection starts stalled for `duration` (0: as usual), so that nothing of it, not even the
+    // handshake, passes before the test acts on it.
+    void SetStallingNew(std::chrono::milliseconds duration);
 
     // Counts since the relay started.
     struct Counts {

@@ -165,11 +165,12 @@ TEST_F(RoomClientResumeTest, AShortBreakIsInvisibleAndLosesNothing) {
 
 // A connection that breaks before the service welcomed it is made again: nothing was asked on it yet.
 TEST_F(RoomClientResumeTest, ABreakBeforeTheWelcomeConnectsAgain) {
+    // Held at the relay from its first byte (the handshake and the welcome wait), then cut.
+    a->relay.SetStallingNew(5s);
     ASSERT_TRUE(a->client.Connect());
-    // Held at the relay as soon as it is there (the handshake and the welcome wait), then cut.
     std::vector<int> ids;
     while ((ids = a->relay.Connections()).empty()) std::this_thread::yield();
-    a->relay.Stall(ids.front(), 5s);
+    a->relay.SetStallingNew(0s);
     a->relay.Cut(ids.front());
     ASSERT_TRUE(PumpUntil([&] { return a->client.IsConnectedAndReady(); }));
     EXPECT_TRUE(a->notices.empty());
