@@ -152,20 +152,9 @@ class ResumeTest : public ::testing::TestWithParam<int> {
         EXPECT_EQ(a.Expect<wire::PlayerEntered>().actor, 2);
     }
 
-    int64_t Metric(const std::string& name) {
-        std::string text = HttpGet(port, "/metrics").body;
-        auto at = text.find("\n" + name + " ");
-        if (at == std::string::npos) return -1;
-        return std::stoll(text.substr(at + name.size() + 2));
-    }
+    int64_t Metric(const std::string& name) { return testing_support::MetricOf(port, name); }
     bool MetricBecomes(const std::string& name, int64_t expected) {
-        const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Metric(name) == expected) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        ADD_FAILURE() << name << " stayed at " << Metric(name) << ", expected " << expected;
-        return false;
+        return testing_support::MetricBecomes(port, name, expected);
     }
 
     static wire::Call Probe(int32_t value) {

@@ -75,23 +75,9 @@ class ServerTest : public ::testing::TestWithParam<int> {
 
     std::string Metrics() { return HttpGet(port, "/metrics").body; }
 
-    // The value of one metric line ("moonfold_rooms", "moonfold_closes_total{cause=\"rate\"}"), -1 if absent.
-    int64_t Metric(const std::string& name) {
-        std::string text = Metrics();
-        auto at = text.find("\n" + name + " ");
-        if (at == std::string::npos) return -1;
-        return std::stoll(text.substr(at + name.size() + 2));
-    }
-
-    // Waits until the metric reads `expected`; a connection's end is counted after its socket is gone.
+    int64_t Metric(const std::string& name) { return testing_support::MetricOf(port, name); }
     bool MetricBecomes(const std::string& name, int64_t expected) {
-        const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Metric(name) == expected) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        ADD_FAILURE() << name << " stayed at " << Metric(name) << ", expected " << expected;
-        return false;
+        return testing_support::MetricBecomes(port, name, expected);
     }
 
     std::unique_ptr<server::Server> service;

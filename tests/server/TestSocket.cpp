@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <thread>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -149,6 +151,23 @@ HttpAnswer HttpGet(uint16_t port, const std::string& target) {
     http::response<http::string_body> response;
     http::read(stream, buffer, response);
     return {static_cast<int>(response.result_int()), response.body()};
+}
+
+int64_t MetricOf(uint16_t port, const std::string& name) {
+    const std::string text = HttpGet(port, "/metrics").body;
+    const auto at = text.find("\n" + name + " ");
+    if (at == std::string::npos) return -1;
+    return std::stoll(text.substr(at + name.size() + 2));
+}
+
+bool MetricBecomes(uint16_t port, const std::string& name, int64_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + TestSocket::Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (MetricOf(port, name) == expected) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << name << " stayed at " << MetricOf(port, name) << ", expected " << expected;
+    return false;
 }
 
 }  // namespace testing_support

@@ -67,6 +67,13 @@ struct HttpAnswer {
 };
 HttpAnswer HttpGet(uint16_t port, const std::string& target);
 
+// The value of one line of the service's /metrics ("moonfold_rooms",
+// "moonfold_closes_total{cause=\"rate\"}"), -1 if absent.
+int64_t MetricOf(uint16_t port, const std::string& name);
+// Waits until that metric reads `expected` (a connection's end is counted after its socket is gone); a test
+// failure when it never does.
+bool MetricBecomes(uint16_t port, const std::string& name, int64_t expected);
+
 }  // namespace testing_support
 
 #include "TestSocket.inl"
