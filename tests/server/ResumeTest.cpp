@@ -165,10 +165,7 @@ class ResumeTest : public ::testing::TestWithParam<int> {
     uint16_t port = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Threads, ResumeTest, ::testing::Values(1, 4),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                             return param.param == 1 ? std::string("OneThread") : std::string("FourThreads");
-                         });
+INSTANTIATE_TEST_SUITE_P(Threads, ResumeTest, ::testing::Values(1, 4), testing_support::ThreadsName);
 
 TEST_P(ResumeTest, ADropIsInvisibleAndTheResumeDeliversEveryMissedMessageOnceInOrder) {
     Client a, b;

@@ -84,10 +84,7 @@ class ServerTest : public ::testing::TestWithParam<int> {
     uint16_t port = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Threads, ServerTest, ::testing::Values(1, 4),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                             return param.param == 1 ? std::string("OneThread") : std::string("FourThreads");
-                         });
+INSTANTIATE_TEST_SUITE_P(Threads, ServerTest, ::testing::Values(1, 4), testing_support::ThreadsName);
 
 TEST_P(ServerTest, HealthzSaysOkAndMetricsCountRoomsAndRelays) {
     auto health = HttpGet(port, "/healthz");

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "net/wire/Messages.h"
 
 namespace testing_support {
@@ -73,6 +75,11 @@ int64_t MetricOf(uint16_t port, const std::string& name);
 // Waits until that metric reads `expected` (a connection's end is counted after its socket is gone); a test
 // failure when it never does.
 bool MetricBecomes(uint16_t port, const std::string& name, int64_t expected);
+
+// Names the cases of a suite run on 1 and on 4 I/O threads.
+inline std::string ThreadsName(const ::testing::TestParamInfo<int>& param) {
+    return param.param == 1 ? "OneThread" : "FourThreads";
+}
 
 }  // namespace testing_support
 
