@@ -7,6 +7,14 @@ function(moonfold_target_defaults target)
   endif()
 endfunction()
 
+# moonfold_link_without_lto(target): the program links the plain code of the rules library's objects (see
+# src/rules) rather than redoing its link-time optimisation: for the tests and the tools that drive them.
+function(moonfold_link_without_lto target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${target} PRIVATE -fno-lto)
+  endif()
+endfunction()
+
 # MOONFOLD_TEST_ENVIRONMENT: what every test runs with (under the sanitizers: leaks of system libraries that
 # are not ours, listed in cmake/lsan.supp, are not reported).
 set(MOONFOLD_TEST_ENVIRONMENT "")
@@ -41,6 +49,7 @@ function(moonfold_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   moonfold_target_defaults(${name})
+  moonfold_link_without_lto(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600 ENVIRONMENT "${MOONFOLD_TEST_ENVIRONMENT}")
 endfunction()

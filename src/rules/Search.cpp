@@ -56,6 +56,9 @@ int32_t Material(const Position& position, Side side) {
     for (uint32_t cells = position.occupied[Position::HandSlot(side)]; cells != 0; cells &= cells - 1) {
         const auto cell = static_cast<int32_t>(std::countr_zero(cells));
         const int32_t kind = position.KindAt(cell);
+        // Never true (`occupied` holds only cells with a piece), but without it the optimiser sees the -1
+        // of an empty cell index the table.
+        if (kind < 0) continue;
         sum +=
             kind == wolf && position.ShownAt(cell) ? shownWolfWorth : boardWorth[static_cast<size_t>(kind)];
         // Forward pieces press on the other King; a little, so that material decides.
