@@ -11,7 +11,7 @@
 
 namespace {
 
-const HouseAdService::Timing Timing{};
+const HouseAdService::Timing HouseTiming{};
 using V = Const::View;
 
 TEST(AdAppTest, TheFirstTitleAsksTooEarlyAndALaterOneShowsTheBanner) {
@@ -19,10 +19,10 @@ TEST(AdAppTest, TheFirstTitleAsksTooEarlyAndALaterOneShowsTheBanner) {
     AdManager& ads = *AdManager::Instance();
     ASSERT_NE(ads.BottomBannerAdLayout, nullptr) << "the manager listened before the title opened";
     EXPECT_FALSE(ads.BottomBannerAdLayout->IsLoaded());
-    app->Advance(Timing.fillSeconds + 0.1f);
+    app->Advance(HouseTiming.fillSeconds + 0.1f);
     EXPECT_TRUE(ads.BottomBannerAdLayout->IsLoaded());
     EXPECT_FALSE(app->IsShown("Ads/Banner")) << "loaded too late to be placed";
-    app->Advance(Timing.fillSeconds);
+    app->Advance(HouseTiming.fillSeconds);
     ViewManager::ChangeView(V::Title);
     ASSERT_TRUE(app->IsShown("Ads/Banner"));
     // Below the title's lowest buttons, not over them.
@@ -40,7 +40,7 @@ TEST(AdAppTest, TheFirstTitleAsksTooEarlyAndALaterOneShowsTheBanner) {
 
 TEST(AdAppTest, OpeningTheMatchScreenRemovesTheLayoutsButNotTheInterstitial) {
     AppHarness app;
-    app->Advance(2 * Timing.fillSeconds);
+    app->Advance(2 * HouseTiming.fillSeconds);
     ViewManager::ChangeView(V::Main);
     AdEvent::ShowRectangle.Invoke();
     AdEvent::ShowInterstitial.Invoke();
@@ -59,14 +59,14 @@ TEST(AdAppTest, LeavingAResultShowsTheInterstitialOverTheNextScreenUntilThePlaye
     stage.overlays.start->Enable(false);
     stage.gameLog.AddLog(Log::New(1, 13, Cell::PIECE_TYPE::MINE, 120));
     stage.overlays.result->EnableAndUpdateText(true, true, 0, 800);
-    app->Advance(Timing.fillSeconds + 0.1f);
+    app->Advance(HouseTiming.fillSeconds + 0.1f);
     app->Tap(AppHarness::Screen("Ingame/IngameResult/Panel/TitleButton"));
     app.Settle();
     ASSERT_EQ(app.Views().CurrentView()->viewType(), V::Title);
     ASSERT_TRUE(app->IsShown("Ads/Interstitial"));
     EXPECT_THROW(app->Tap(std::string(AppHarness::Title) + "/HistoryButton"), std::runtime_error)
         << "the interstitial takes the tap";
-    app->Advance(Timing.closeAfterSeconds);
+    app->Advance(HouseTiming.closeAfterSeconds);
     app->Tap("Ads/Interstitial/CloseButton");
     app->Frames(1);
     EXPECT_FALSE(app->IsShown("Ads/Interstitial"));
@@ -77,7 +77,7 @@ TEST(AdAppTest, LeavingAResultShowsTheInterstitialOverTheNextScreenUntilThePlaye
 TEST(AdAppTest, TheBackKeyLeavesTheScreenBeneathAnInterstitialAlone) {
     AppHarness app;
     ViewManager::ChangeView(V::Result);
-    app->Advance(Timing.fillSeconds + 0.1f);
+    app->Advance(HouseTiming.fillSeconds + 0.1f);
     AdEvent::ShowInterstitial.Invoke();
     app.Settle();
     ASSERT_TRUE(app->IsShown("Ads/Interstitial"));
@@ -86,7 +86,7 @@ TEST(AdAppTest, TheBackKeyLeavesTheScreenBeneathAnInterstitialAlone) {
     EXPECT_EQ(app.Views().CurrentView()->viewType(), V::Result)
         << "the history stays beneath the advertisement";
     EXPECT_TRUE(app->IsShown("Ads/Interstitial"));
-    app->Advance(Timing.closeAfterSeconds);
+    app->Advance(HouseTiming.closeAfterSeconds);
     app->Tap("Ads/Interstitial/CloseButton");
     app->Frames(1);
     app->PressKey(platform::Input::Key::Escape);

@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-constexpr float Frame = 1.f / 60;
+constexpr float FrameSeconds = 1.f / 60;
 const Vec2 Centre{375, 667};
 
 // A 200 x 100 button in the middle of the canvas over a full-canvas button ("Below").
@@ -36,16 +36,16 @@ struct Buttons : ::testing::Test {
             button = &node.AddComponent<Button>();
             button->onClick.Add([this] { ++clicks; });
         });
-        scene.Update(Frame);
+        scene.Update(FrameSeconds);
     }
 
     void Press(Vec2 at) {
         scene.GetInput().PointerDown(at);
-        scene.Update(Frame);
+        scene.Update(FrameSeconds);
     }
     void Release(Vec2 at) {
         scene.GetInput().PointerUp(at);
-        scene.Update(Frame);
+        scene.Update(FrameSeconds);
     }
 };
 
@@ -73,7 +73,7 @@ TEST_F(Buttons, ADisabledButtonOrGroupStopsTheClickButStillTakesTheTap) {
     button->SetInteractable(true);
     auto& group = panel->AddComponent<Group>();
     group.SetInteractable(false);
-    scene.Update(Frame);
+    scene.Update(FrameSeconds);
     EXPECT_FALSE(button->IsInteractable());
     EXPECT_EQ(button->TargetGraphic()->Tint(), button->GetLook().disabled);
     Press(Centre);
@@ -127,15 +127,15 @@ TEST(ScrollInput, ADragStartedOnAButtonScrollsInsteadOfClicking) {
         }
         scroll->SetContent(&content);
     });
-    scene.Update(Frame);
+    scene.Update(FrameSeconds);
     Input& input = scene.GetInput();
     input.PointerDown(Centre);
     for (int i = 1; i <= 10; ++i) {
         input.PointerMove(Centre + Vec2{0, 10.f * static_cast<float>(i)});
-        scene.Update(Frame);
+        scene.Update(FrameSeconds);
     }
     input.PointerUp(Centre + Vec2{0, 100});
-    scene.Update(Frame);
+    scene.Update(FrameSeconds);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(scroll->ScrollRange(), (Vec2{0, 300}));
     EXPECT_FLOAT_EQ(scroll->VerticalValue(), 100.f / 300);
@@ -152,21 +152,21 @@ TEST(ScrollInput, AFlickGlidesWithinBoundsAndThenLetsTheLoopSleep) {
         content.AddComponent<Image>(Color::White());
         scroll->SetContent(&content);
     });
-    scene.Update(Frame);
+    scene.Update(FrameSeconds);
     Input& input = scene.GetInput();
     input.PointerDown(Centre);
     for (int i = 1; i <= 4; ++i) {
         input.PointerMove(Centre + Vec2{0, 40.f * static_cast<float>(i)});
-        scene.Update(Frame);
+        scene.Update(FrameSeconds);
     }
     input.PointerUp(Centre + Vec2{0, 160});
     const float released = scroll->VerticalValue();
-    scene.Update(Frame);
+    scene.Update(FrameSeconds);
     EXPECT_TRUE(scroll->IsMoving());
     EXPECT_TRUE(scene.IsBusy());  // the glide needs frames
     int frames = 0;
     while (scene.IsBusy() && frames < 600) {
-        scene.Update(Frame);
+        scene.Update(FrameSeconds);
         ++frames;
         ASSERT_GE(scroll->VerticalValue(), 0.f);
         ASSERT_LE(scroll->VerticalValue(), 1.f);
@@ -192,7 +192,7 @@ TEST(WaitsAndHierarchy, HidingOrDestroyingAnAncestorEndsTheWaitsBelowIt) {
     WaitHandle destroyed = gauge.Wait(0.05f, [&] { ++runs; });
     screen.Destroy();
     EXPECT_FALSE(destroyed.IsPending());
-    for (int i = 0; i < 10; ++i) scene.Update(Frame);
+    for (int i = 0; i < 10; ++i) scene.Update(FrameSeconds);
     EXPECT_EQ(runs, 0);
 }
 
@@ -203,7 +203,7 @@ TEST(WaitsAndHierarchy, AWaitThatDestroysItsOwnNodeEndsTheOthersOfThatNode) {
     int later = 0;
     c.Wait(0.01f, [&] { dialog.Destroy(); });
     WaitHandle next = c.Wait(0.02f, [&] { ++later; });
-    for (int i = 0; i < 5; ++i) scene.Update(Frame);
+    for (int i = 0; i < 5; ++i) scene.Update(FrameSeconds);
     EXPECT_EQ(scene.Find("Dialog"), nullptr);
     EXPECT_FALSE(next.IsPending());
     EXPECT_EQ(later, 0);

@@ -73,21 +73,21 @@ TEST(Board, MoveValuesTurnRoundForOpponent) {
     EXPECT_EQ(king.GetMoveableValue(8, Side::OPPONENT), -4);
 }
 
-struct StepCase {
+struct TargetsCase {
     const char* what;
     const char* board;
     int32_t cell;
     const char* targets;
 };
 
-void PrintTo(const StepCase& c, std::ostream* out) {
+void PrintTo(const TargetsCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-class Steps : public ::testing::TestWithParam<StepCase> {};
+class Steps : public ::testing::TestWithParam<TargetsCase> {};
 
 TEST_P(Steps, LegalTargets) {
-    const StepCase& c = GetParam();
+    const TargetsCase& c = GetParam();
     auto board = Board(c.board);
     EXPECT_EQ(Targets(*board, c.cell), Rows(c.targets)) << c.what;
 }
@@ -95,36 +95,37 @@ TEST_P(Steps, LegalTargets) {
 // Expected targets worked out by hand from the step table of each kind.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Steps,
-    ::testing::Values(StepCase{"King of MINE bottom-left: no back steps, no wrap to the left",
-                               ". . .  . . .  . . .  . . .  K . .", 12, ". . .  . . .  . . .  x x .  o x ."},
-                      StepCase{"King of OPPONENT on cell 2: mirrored mask, no wrap along row 0",
-                               ". . k  . . .  . . .  . . .  . . .", 2, ". x o  . x x  . . .  . . .  . . ."},
-                      StepCase{"King of MINE in the middle reaches all eight neighbours",
-                               ". . .  . . .  . K .  . . .  . . .", 7, ". . .  x x x  x o x  x x x  . . ."},
-                      StepCase{"Villager of MINE on row 0 has no step", ". V .  . . .  . . .  . . .  . . .",
-                               1, ". o .  . . .  . . .  . . .  . . ."},
-                      StepCase{"Villager of OPPONENT steps down", ". v .  . . .  . . .  . . .  . . .", 1,
-                               ". o .  . x .  . . .  . . .  . . ."},
-                      StepCase{"Teller steps like the Villager", ". . .  . . .  . . .  . . T  . . .", 11,
-                               ". . .  . . .  . . x  . . o  . . ."},
-                      StepCase{"Night: forward, left, right, back", ". . .  . . .  . N .  . . .  . . .", 7,
-                               ". . .  . x .  x o x  . x .  . . ."},
-                      StepCase{"Night on the right edge does not wrap", ". . .  . . N  . . .  . . .  . . .",
-                               5, ". . x  . x o  . . x  . . .  . . ."},
-                      StepCase{"Hunter of MINE in column 0: forward-right and back-right only",
-                               ". . .  . . .  . . .  H . .  . . .", 9, ". . .  . . .  . x .  o . .  . x ."},
-                      StepCase{"Hunter of OPPONENT on cell 5: its own forward-right and back-right",
-                               ". . .  . . h  . . .  . . .  . . .", 5, ". x .  . . o  . x .  . . .  . . ."},
-                      StepCase{"Wolf: all but the two back diagonals", ". . .  . . .  . W .  . . .  . . .", 7,
-                               ". . .  x x x  x o x  . x .  . . ."},
-                      StepCase{"Own pieces block, enemy pieces may be taken",
-                               ". . .  . . .  V v .  . K .  . . .", 10, ". . .  . . .  . x x  x o x  x x x"},
-                      StepCase{"A hidden Wolf does not attack", ". . .  . . .  . v .  . W .  . . .", 10,
-                               ". . .  . . .  x . x  x o x  . x ."},
-                      StepCase{"A revealed Wolf attacks", ". . .  . . .  . v .  . W* .  . . .", 10,
-                               ". . .  . . .  x x x  x o x  . x ."},
-                      StepCase{"A hidden Wolf of OPPONENT does not attack either",
-                               ". . .  . w .  . V .  . . .  . . .", 4, ". x .  x o x  x . x  . . .  . . ."}));
+    ::testing::Values(
+        TargetsCase{"King of MINE bottom-left: no back steps, no wrap to the left",
+                    ". . .  . . .  . . .  . . .  K . .", 12, ". . .  . . .  . . .  x x .  o x ."},
+        TargetsCase{"King of OPPONENT on cell 2: mirrored mask, no wrap along row 0",
+                    ". . k  . . .  . . .  . . .  . . .", 2, ". x o  . x x  . . .  . . .  . . ."},
+        TargetsCase{"King of MINE in the middle reaches all eight neighbours",
+                    ". . .  . . .  . K .  . . .  . . .", 7, ". . .  x x x  x o x  x x x  . . ."},
+        TargetsCase{"Villager of MINE on row 0 has no step", ". V .  . . .  . . .  . . .  . . .", 1,
+                    ". o .  . . .  . . .  . . .  . . ."},
+        TargetsCase{"Villager of OPPONENT steps down", ". v .  . . .  . . .  . . .  . . .", 1,
+                    ". o .  . x .  . . .  . . .  . . ."},
+        TargetsCase{"Teller steps like the Villager", ". . .  . . .  . . .  . . T  . . .", 11,
+                    ". . .  . . .  . . x  . . o  . . ."},
+        TargetsCase{"Night: forward, left, right, back", ". . .  . . .  . N .  . . .  . . .", 7,
+                    ". . .  . x .  x o x  . x .  . . ."},
+        TargetsCase{"Night on the right edge does not wrap", ". . .  . . N  . . .  . . .  . . .", 5,
+                    ". . x  . x o  . . x  . . .  . . ."},
+        TargetsCase{"Hunter of MINE in column 0: forward-right and back-right only",
+                    ". . .  . . .  . . .  H . .  . . .", 9, ". . .  . . .  . x .  o . .  . x ."},
+        TargetsCase{"Hunter of OPPONENT on cell 5: its own forward-right and back-right",
+                    ". . .  . . h  . . .  . . .  . . .", 5, ". x .  . . o  . x .  . . .  . . ."},
+        TargetsCase{"Wolf: all but the two back diagonals", ". . .  . . .  . W .  . . .  . . .", 7,
+                    ". . .  x x x  x o x  . x .  . . ."},
+        TargetsCase{"Own pieces block, enemy pieces may be taken", ". . .  . . .  V v .  . K .  . . .", 10,
+                    ". . .  . . .  . x x  x o x  x x x"},
+        TargetsCase{"A hidden Wolf does not attack", ". . .  . . .  . v .  . W .  . . .", 10,
+                    ". . .  . . .  x . x  x o x  . x ."},
+        TargetsCase{"A revealed Wolf attacks", ". . .  . . .  . v .  . W* .  . . .", 10,
+                    ". . .  . . .  x x x  x o x  . x ."},
+        TargetsCase{"A hidden Wolf of OPPONENT does not attack either", ". . .  . w .  . V .  . . .  . . .",
+                    4, ". x .  x o x  x . x  . . .  . . ."}));
 
 TEST(Board, StepsOfTheOtherSideUseThatSidesOwnPieces) {
     // On MINE's board an OPPONENT piece still may not take another OPPONENT piece.

@@ -8,11 +8,6 @@ namespace {
 
 using DataManagerTest = SavedData;
 
-constexpr const char* NewPlayerStats =
-    R"({"name":"ななし","comment":"よろしくお願いします","iconIndex":0,"_battleCount":0,"_winCount":0,)"
-    R"("maxWinningStreakCount":0,"currentWinningStreakCount":0,"isLastBattleWon":false,)"
-    R"("userRate":{"currentRate":800}})";
-
 TEST_F(DataManagerTest, FirstStartHasTheDefaultsAndWritesNothing) {
     DataManager data;
     EXPECT_EQ(DataManager::I, &data);

@@ -13,6 +13,12 @@
 #include "records/data/SaveKeys.h"
 #include "rules/GameLog.h"
 
+// The statistics of a new player as the store holds them.
+inline constexpr const char* NewPlayerStats =
+    R"({"name":"ななし","comment":"よろしくお願いします","iconIndex":0,"_battleCount":0,"_winCount":0,)"
+    R"("maxWinningStreakCount":0,"currentWinningStreakCount":0,"isLastBattleWon":false,)"
+    R"("userRate":{"currentRate":800}})";
+
 // Every test starts with an empty in-memory store in the Develop environment, no hooks set, and the
 // diagnostic log captured.
 class SavedData : public testing::Test {

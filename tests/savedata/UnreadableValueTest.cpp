@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr const char* NewPlayerStats =
-    R"({"name":"ななし","comment":"よろしくお願いします","iconIndex":0,"_battleCount":0,"_winCount":0,)"
-    R"("maxWinningStreakCount":0,"currentWinningStreakCount":0,"isLastBattleWon":false,)"
-    R"("userRate":{"currentRate":800}})";
-
 const std::string Binary("\x00\xff\xfe{\"\x01", 6);
 const std::string Oversized = R"({"name":")" + std::string(9 * 1024 * 1024, 'x') + R"("})";
 

@@ -534,8 +534,6 @@ TEST_F(LobbyTest, AVanishingPlayerAtAnyStepLeavesRoomsConsistent) {
     }
 }
 
-}  // namespace
-
 // ---- In a cluster: what the lobby asks the cluster, and what it tells the directory ----
 
 // Records what the lobby tells it; answers nothing (the lobby never waits for it).
@@ -621,3 +619,5 @@ TEST_F(ClusterLobbyTest, TellsTheDirectoryEveryChangeOfItsRooms) {
                                                       "publish 12345 2/2 closed", "publish 12345 1/2 closed",
                                                       "withdraw 12345"}));
 }
+
+}  // namespace

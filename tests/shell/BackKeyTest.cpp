@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* Confirm = "Modals/ConfirmModal/Panel";
-
 SDL_Event KeyDown(SDL_Keycode sym, SDL_Scancode scancode, bool repeat = false) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
