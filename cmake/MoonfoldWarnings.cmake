@@ -50,9 +50,9 @@ function(moonfold_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   moonfold_target_defaults(${name})
   moonfold_link_without_lto(${name})
-  # The sources compile together (CMake's unity build): the test framework and the headers of the scene
-  # under test are parsed and their inline code generated once per program instead of once per file.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 16)
+  # With the unity build (MOONFOLD_UNITY_BUILD), all of a test program's sources are one unit: the test
+  # framework and the headers of the scene under test are parsed once per program.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600 ENVIRONMENT "${MOONFOLD_TEST_ENVIRONMENT}")
 endfunction()
