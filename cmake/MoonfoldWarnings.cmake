@@ -7,11 +7,19 @@ function(moonfold_target_defaults target)
   endif()
 endfunction()
 
-# moonfold_link_without_lto(target): the program links the plain code of the rules library's objects (see
-# src/rules) rather than redoing its link-time optimisation: for the tests and the tools that drive them.
-function(moonfold_link_without_lto target)
+# moonfold_quick_link(target): for the tests and the tools that drive them, whose speed does not matter. The
+# program links the plain code of the rules library's objects (see src/rules) rather than redoing its
+# link-time optimisation, and links with mold where it is installed (scripts/install-deps): several times
+# faster than the default linker with all the debug information. (Not with the optimisation: mold 1.10
+# leaves symbols of GCC's LTO objects undefined.)
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold MOONFOLD_HAVE_MOLD)
+function(moonfold_quick_link target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(${target} PRIVATE -fno-lto)
+  endif()
+  if(MOONFOLD_HAVE_MOLD)
+    target_link_options(${target} PRIVATE -fuse-ld=mold)
   endif()
 endfunction()
 
@@ -49,7 +57,7 @@ function(moonfold_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   moonfold_target_defaults(${name})
-  moonfold_link_without_lto(${name})
+  moonfold_quick_link(${name})
   # With the unity build (MOONFOLD_UNITY_BUILD), all of a test program's sources are one unit: the test
   # framework and the headers of the scene under test are parsed once per program.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
