@@ -83,7 +83,7 @@ struct QuietMatch {
     IngameMatch mine;
     IngameMatch theirs;
 };
-std::unique_ptr<QuietMatch> match;  // each shot's; the one before goes with the next shot
+std::unique_ptr<QuietMatch> quietMatch;  // each shot's; the one before goes with the next shot
 
 // The match screen opened while an advertisement is up (no screen asks for a rectangle: it stands for any
 // advertisement left over): opening, the match screen removes every layout.
@@ -91,11 +91,11 @@ void MatchOpenedOverAnAdvertisement(platform::Harness& app) {
     app.Advance(2 * Timing.fillSeconds + 0.1f);
     ViewManager::ChangeView(Const::View::Main);
     AdEvent::ShowRectangle.Invoke();
-    match.reset();
-    match = std::make_unique<QuietMatch>(*IngameView::I);
+    quietMatch.reset();
+    quietMatch = std::make_unique<QuietMatch>(*IngameView::I);
     ViewManager::ChangeView(Const::View::Ingame);
-    match->theirs.Open({{0, 0}, {1, 4}, {2, 5}, {3, 3}, {4, 1}, {5, 2}});
-    match->pair.Deliver();
+    quietMatch->theirs.Open({{0, 0}, {1, 4}, {2, 5}, {3, 3}, {4, 1}, {5, 2}});
+    quietMatch->pair.Deliver();
     app.Advance(0.8f);
 }
 

@@ -35,7 +35,7 @@ PlayerStats Player(std::string name, int32_t icon, int32_t rate) {
     return stats;
 }
 
-platform::SceneBuilder App() {
+platform::SceneBuilder MatchApp() {
     return [](platform::Scene& scene) {
         AppScene::Options options;
         options.environment = Const::Environment::Production;
@@ -177,22 +177,22 @@ std::function<void(platform::Harness&)> OwnTurnThen(
 
 MOONFOLD_SCREENSHOTS(MatchScreenShots) {
     // The seeds decide who moves first: with 1 the local player moves second and sees the board turned.
-    screenshots::Add({"ingame-own-turn-second-player", App(), OwnTurnShot(1)});
-    screenshots::Add({"ingame-own-turn-first-player", App(), OwnTurnShot(2)});
-    screenshots::Add({"ingame-put-from-hand", App(), OwnTurnShot(2, 5)});
+    screenshots::Add({"ingame-own-turn-second-player", MatchApp(), OwnTurnShot(1)});
+    screenshots::Add({"ingame-own-turn-first-player", MatchApp(), OwnTurnShot(2)});
+    screenshots::Add({"ingame-put-from-hand", MatchApp(), OwnTurnShot(2, 5)});
     // Both speech bubbles over the match, clear of the board, the hand rows and the clocks.
     screenshots::Add(
-        {"ingame-serifs-in-match", App(), OwnTurnThen(2, [](platform::Harness& app, PairedMatch&) {
+        {"ingame-serifs-in-match", MatchApp(), OwnTurnThen(2, [](platform::Harness& app, PairedMatch&) {
              IngameView::I->overlays.mySerif->SetSerif(0);
              IngameView::I->overlays.opponentSerif->SetSerif(6);
              app.Advance(0.5f);
          })});
     // The connection broke and is being resumed: the small mark at the top, the match as it was.
-    screenshots::Add({"ingame-reconnecting", App(),
+    screenshots::Add({"ingame-reconnecting", MatchApp(),
                       OwnTurnThen(2, [](platform::Harness& app, PairedMatch&) { Resuming(app); })});
     // The player's main time is gone: his clock counts down its ten seconds, and he says so.
     screenshots::Add(
-        {"ingame-count-down", App(), OwnTurnThen(1, [](platform::Harness& app, PairedMatch& match) {
+        {"ingame-count-down", MatchApp(), OwnTurnThen(1, [](platform::Harness& app, PairedMatch& match) {
              for (int second = 0; second < 130 && !match.mine.MyTimer().isCountDown(); ++second) {
                  match.pair.AdvanceClock(1000);
                  app.Advance(0.02f);

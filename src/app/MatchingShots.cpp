@@ -60,7 +60,7 @@ platform::SceneBuilder AppWith(std::string layout, bool reachable = true, bool r
 }
 const char* const Complete = "0,3\n1,1\n2,4\n3,0\n4,5\n5,2";
 
-void Settle(platform::Harness& app) {
+void SettleMatching(platform::Harness& app) {
     app.Advance(0.6f);
 }
 
@@ -79,10 +79,10 @@ std::function<void(platform::Harness&)> Showing(Const::GameMode mode, Const::Vie
     return [mode, view, then = std::move(then)](platform::Harness& app) {
         PutPieceView::GameMode = mode;
         ViewManager::ChangeView(view);
-        Settle(app);
+        SettleMatching(app);
         if (then) {
             then(app);
-            Settle(app);
+            SettleMatching(app);
         }
     };
 }
@@ -131,7 +131,7 @@ MOONFOLD_SCREENSHOTS(MatchingShots) {
                           Until(app, [] { return RoomManager::InRoom(); });
                           RoomManager::Disconnect();  // as a lost connection leaves it
                           Until(app, [&] { return app.IsShown(Offer); });
-                          Settle(app);
+                          SettleMatching(app);
                           app.Tap(Offer + "/AcceptButton");
                           Until(app, [&] { return app.IsShown("Modals/MessageModal/Panel"); });
                       })});

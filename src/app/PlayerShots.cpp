@@ -18,16 +18,16 @@
 
 namespace {
 
-const std::string Frame = "Screens/Frame/";
+const std::string ScreenFrame = "Screens/Frame/";
 
-struct Saved {
+struct PlayerData {
     int32_t battles = 12;
     std::vector<GameLog> games;
     std::string layout;  // the stored starting layout; empty for none
 };
 
 // The whole app (release environment: no developer log) after runs that left `saved`.
-platform::SceneBuilder AppWith(Saved saved) {
+platform::SceneBuilder AppWith(PlayerData saved) {
     return [saved](platform::Scene& scene) {
         AppScene::Options options;
         options.environment = Const::Environment::Production;
@@ -65,29 +65,29 @@ std::vector<GameLog> TenGames(bool newestFirstHand = true) {
     }
 }
 
-void Settle(platform::Harness& app) {
+void SettlePlayerScreen(platform::Harness& app) {
     app.Advance(0.6f);
 }
 
-std::function<void(platform::Harness&)> Showing(Const::View view,
-                                                std::function<void(platform::Harness&)> then = {}) {
+std::function<void(platform::Harness&)> ShowingPlayerScreen(
+    Const::View view, std::function<void(platform::Harness&)> then = {}) {
     return [view, then = std::move(then)](platform::Harness& app) {
         ViewManager::ChangeView(view);
-        Settle(app);
+        SettlePlayerScreen(app);
         if (then) {
             then(app);
-            Settle(app);
+            SettlePlayerScreen(app);
         }
     };
 }
 
 // The history's top row opened, then `forward` presses of the forward button.
 std::function<void(platform::Harness&)> Replaying(int forward, bool toggled = false) {
-    return Showing(Const::View::Result, [forward, toggled](platform::Harness& app) {
-        app.Tap(Frame + "Result/List/Content/ResultCell");
-        Settle(app);
-        for (int i = 0; i < forward; ++i) app.Tap(Frame + "GameRecord/ForwardButton");
-        if (toggled) app.Tap(Frame + "GameRecord/ToggleButton");
+    return ShowingPlayerScreen(Const::View::Result, [forward, toggled](platform::Harness& app) {
+        app.Tap(ScreenFrame + "Result/List/Content/ResultCell");
+        SettlePlayerScreen(app);
+        for (int i = 0; i < forward; ++i) app.Tap(ScreenFrame + "GameRecord/ForwardButton");
+        if (toggled) app.Tap(ScreenFrame + "GameRecord/ToggleButton");
     });
 }
 
@@ -95,20 +95,21 @@ std::function<void(platform::Harness&)> Replaying(int forward, bool toggled = fa
 
 MOONFOLD_SCREENSHOTS(PlayerScreenShots) {
     // The starting layout: first visit, a piece picked with the free cells offered, and a stored layout.
-    screenshots::Add({"layout", AppWith({}), Showing(Const::View::PutPiece)});
-    screenshots::Add(
-        {"layout-picking", AppWith({}), Showing(Const::View::PutPiece, [](platform::Harness& app) {
-             app.Tap(Frame + "PutPiece/Tray/Piece1");
-             app.Tap(Frame + "PutPiece/Board/Cell4/Highlight");
-             app.Tap(Frame + "PutPiece/Tray/Piece4");
-         })});
+    screenshots::Add({"layout", AppWith({}), ShowingPlayerScreen(Const::View::PutPiece)});
+    screenshots::Add({"layout-picking", AppWith({}),
+                      ShowingPlayerScreen(Const::View::PutPiece, [](platform::Harness& app) {
+                          app.Tap(ScreenFrame + "PutPiece/Tray/Piece1");
+                          app.Tap(ScreenFrame + "PutPiece/Board/Cell4/Highlight");
+                          app.Tap(ScreenFrame + "PutPiece/Tray/Piece4");
+                      })});
     screenshots::Add({"layout-stored", AppWith({.layout = "0,3\n1,4\n2,0\n3,2\n4,1\n5,5"}),
-                      Showing(Const::View::PutPiece)});
-    screenshots::Add({"layout-new-player-help", AppWith({.battles = 0}), Showing(Const::View::PutPiece)});
+                      ShowingPlayerScreen(Const::View::PutPiece)});
+    screenshots::Add(
+        {"layout-new-player-help", AppWith({.battles = 0}), ShowingPlayerScreen(Const::View::PutPiece)});
 
     // The history and the replay of its newest game.
-    screenshots::Add({"history", AppWith({.games = TenGames()}), Showing(Const::View::Result)});
-    screenshots::Add({"history-empty", AppWith({}), Showing(Const::View::Result)});
+    screenshots::Add({"history", AppWith({.games = TenGames()}), ShowingPlayerScreen(Const::View::Result)});
+    screenshots::Add({"history-empty", AppWith({}), ShowingPlayerScreen(Const::View::Result)});
     screenshots::Add({"replay", AppWith({.games = TenGames()}), Replaying(0)});
     screenshots::Add({"replay-middle", AppWith({.games = TenGames()}), Replaying(9)});
     screenshots::Add({"replay-middle-shown", AppWith({.games = TenGames()}), Replaying(9, true)});
@@ -118,9 +119,9 @@ MOONFOLD_SCREENSHOTS(PlayerScreenShots) {
     screenshots::Add({"replay-refused", AppWith({.games = {damaged}}), Replaying(0)});
 
     // The profile and the configuration dialog.
-    screenshots::Add({"setting", AppWith({}), Showing(Const::View::Setting)});
+    screenshots::Add({"setting", AppWith({}), ShowingPlayerScreen(Const::View::Setting)});
     screenshots::Add({"dialog-config", AppWith({}), [](platform::Harness& app) {
                           ModalManager::OpenConfig();
-                          Settle(app);
+                          SettlePlayerScreen(app);
                       }});
 }
