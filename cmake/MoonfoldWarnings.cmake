@@ -19,7 +19,8 @@ function(moonfold_quick_link target)
     target_link_options(${target} PRIVATE -fno-lto)
   endif()
   if(MOONFOLD_HAVE_MOLD)
-    target_link_options(${target} PRIVATE -fuse-ld=mold)
+    # --no-fork: mold ends with the link instead of leaving a process behind to tidy up.
+    target_link_options(${target} PRIVATE -fuse-ld=mold -Wl,--no-fork)
   endif()
 endfunction()
 
@@ -58,9 +59,6 @@ function(moonfold_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   moonfold_target_defaults(${name})
   moonfold_quick_link(${name})
-  # With the unity build (MOONFOLD_UNITY_BUILD), all of a test program's sources are one unit: the test
-  # framework and the headers of the scene under test are parsed once per program.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600 ENVIRONMENT "${MOONFOLD_TEST_ENVIRONMENT}")
 endfunction()
