@@ -15,12 +15,14 @@ endfunction()
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=mold MOONFOLD_HAVE_MOLD)
 function(moonfold_quick_link target)
+  # Only with GCC, whose rules objects carry plain code: clang's are the optimiser's form alone, which only
+  # the default linker (with its plugin) reads.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(${target} PRIVATE -fno-lto)
-  endif()
-  if(MOONFOLD_HAVE_MOLD)
-    # --no-fork: mold ends with the link instead of leaving a process behind to tidy up.
-    target_link_options(${target} PRIVATE -fuse-ld=mold -Wl,--no-fork)
+    if(MOONFOLD_HAVE_MOLD)
+      # --no-fork: mold ends with the link instead of leaving a process behind to tidy up.
+      target_link_options(${target} PRIVATE -fuse-ld=mold -Wl,--no-fork)
+    endif()
   endif()
 endfunction()
 
