@@ -270,21 +270,15 @@ class MoveSet {
     Move Nth(int32_t n) const;
 
   private:
-    // Only the first pieces_ entries are written.
-    std::array<int8_t, cellCount> from_;
-    std::array<uint16_t, cellCount> windows_;  // each piece's targets, bit j at offset j - 4 from it
-    // The steps of the pieces before this one, and up to and including it.
-    std::array<uint8_t, cellCount> firsts_;
-    std::array<uint8_t, cellCount> ends_;
-    // Step n belongs to piece pieceOf_[n] (n < steps_): each piece writes its index over eight bytes
-    // from its first step, so finding a step's piece is one load, not a search.
-    std::array<uint8_t, cellCount * 8 + 8> pieceOf_;
-    int32_t pieces_ = 0;
+    // Step n goes from froms_[n] to tos_[n] (n < steps_). Each piece writes eight bytes of each from its
+    // first step (its own steps, then bytes the next piece writes over), so that finding a step is one
+    // load, not a search.
+    std::array<int8_t, cellCount * 8 + 8> froms_;
+    std::array<int8_t, cellCount * 8 + 8> tos_;
     int32_t steps_ = 0;
     int32_t total_ = 0;
     uint16_t empty_ = 0;
     uint8_t empties_ = 0;
-    int32_t reverse_ = 0;  // all ones for OPPONENT, whose directions run down the cell order
 };
 // The same for any side, ended or not (what GameBoard offers).
 void AppendSteps(const Position& position, Side side, MoveList& out);
