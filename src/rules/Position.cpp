@@ -433,9 +433,10 @@ Outcome Apply(Position& position, History& history, Move move) {
     // Every cell change below goes to the position and to the staged record alike.
     Squares& staged = history.Stage(position.squares);
     if (move.IsDrop()) {
-        const Side side = position.SideToMove();
+        const auto slot = static_cast<size_t>(position.turnCount & 1);  // the side to move's
+        const auto side = static_cast<Side>(slot);
         outcome.drop = true;
-        const int32_t kind = position.HandKind(side, move.hand);
+        const int32_t kind = position.hands[slot][static_cast<size_t>(move.hand)] & 7;
         position.RemoveFromHand(side, move.hand);
         // A dropped piece is a new piece of the dropping side: a Wolf comes back hidden.
         Fill(position, staged, to, SquareOf(kind, side), false);

@@ -222,7 +222,12 @@ class History {
     }
     void Clear() {
         size_ = 0;
-        seen_ = {};
+        // Two words at a time: a plain fill compiles to a string store, whose start-up costs as much
+        // as a few plies of a playout, and a playout clears the history first.
+        for (size_t i = 0; i < seen_.size(); i += 2) {
+            seen_[i] = 0;
+            seen_[i + 1] = 0;
+        }
     }
 
     // A move writes the squares it makes into the next record as it changes them: the record starts as
