@@ -190,7 +190,7 @@ Verdict Lobby::Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom&
     room->visible = request.visible;
     room->open = request.open;
     room->sequence = nextSequence++;
-    room->home = LeastLoadedHome();
+    room->home = HomeForNewRoom();
     ++roomsPerHome[room->home];
     rooms.byName.emplace(std::move(name), room);
     ++roomCount;
@@ -198,9 +198,12 @@ Verdict Lobby::Create(const std::shared_ptr<Peer>& peer, const wire::CreateRoom&
     return {};
 }
 
-size_t Lobby::LeastLoadedHome() const {
-    return static_cast<size_t>(std::min_element(roomsPerHome.begin(), roomsPerHome.end()) -
-                               roomsPerHome.begin());
+size_t Lobby::HomeForNewRoom() const {
+    const auto filling = std::find_if(roomsPerHome.begin(), roomsPerHome.end(),
+                                      [this](size_t rooms) { return rooms < limits.roomsBeforeNextHome; });
+    const auto home =
+        filling != roomsPerHome.end() ? filling : std::min_element(roomsPerHome.begin(), roomsPerHome.end());
+    return static_cast<size_t>(home - roomsPerHome.begin());
 }
 
 Verdict Lobby::Join(const std::shared_ptr<Peer>& peer, const wire::JoinRoom& request, Clock::time_point now,

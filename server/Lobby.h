@@ -75,6 +75,11 @@ struct LobbyLimits {
     // Failed joins by name from one address (an IPv6 /64) in a minute, over all its connections: a scanner
     // cannot reconnect its way past the limit above.
     int joinFailuresPerAddressPerMinute = 30;
+    // Rooms a home takes before the next home gets any; once every home has that many, a room goes to the
+    // least loaded. A lightly loaded server thus keeps its rooms on few threads: each of those wakes for
+    // several messages at a time, where rooms spread thinly over every thread would wake each thread for
+    // nearly every message. 1: spread from the first room.
+    size_t roomsBeforeNextHome = 1000;
 };
 
 // A request the connection may not make: the session closes it with this code and reason.
@@ -92,7 +97,8 @@ struct Verdict {
 
 class Lobby {
   public:
-    // Rooms are given homes 0 to homes - 1, the least loaded first.
+    // Rooms are given homes 0 to homes - 1: the first home with fewer than `roomsBeforeNextHome` rooms,
+    // else the least loaded.
     explicit Lobby(LobbyLimits lobbyLimits = {}, uint64_t seed = std::random_device{}(), size_t homes = 1);
     ~Lobby();
     Lobby(Lobby&&) noexcept;
@@ -167,7 +173,7 @@ class Lobby {
     // With the lobby's lock held.
     void Enter(const std::shared_ptr<Peer>& peer, const std::shared_ptr<Room>& room, Outbox& out);
     void Leave(PeerState& state, Outbox& out);
-    size_t LeastLoadedHome() const;
+    size_t HomeForNewRoom() const;
     void UpdateJoinable(Room& room);
     std::string UniqueName(const VersionRooms& rooms);
     static wire::RoomState StateOf(const Room& room);

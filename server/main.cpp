@@ -147,6 +147,12 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1.0, 86400.0));
     double resumeGraceSeconds = std::chrono::duration<double>(s.resumeGrace).count();
+    app.add_option(
+           "--rooms-before-next-thread", s.lobby.roomsBeforeNextHome,
+           "Rooms an I/O thread takes before the next thread gets any; once every thread has that many, "
+           "new rooms go to the least loaded. 1: spread rooms over the threads from the first")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     app.add_option("--resume-grace", resumeGraceSeconds,
                    "Seconds a session whose connection broke (no leave, no close frame) keeps its seat for a "
                    "resume; 0: the seat is given up at once")

@@ -48,6 +48,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "LoadGen.h"
 #include "net/ServiceUrl.h"
@@ -672,10 +673,23 @@ uint16_t FreePort() {
     return probe.local_endpoint().port();
 }
 
-pid_t StartServer(const std::string& program, uint16_t port, int rooms, int threads) {
-    const std::string listen = "127.0.0.1:" + std::to_string(port);
-    const std::string connections = std::to_string(rooms * 2 + 100);
-    const std::string threadCount = std::to_string(threads);
+pid_t StartServer(const std::string& program, uint16_t port, int rooms, const ServerOptions& options) {
+    std::vector<std::string> args = {"moonfold-server",
+                                     "--listen",
+                                     "127.0.0.1:" + std::to_string(port),
+                                     "--log-level",
+                                     "warn",
+                                     "--max-connections",
+                                     std::to_string(rooms * 2 + 100),
+                                     "--threads",
+                                     std::to_string(options.threads)};
+    if (options.roomsBeforeNextThread > 0) {
+        args.push_back("--rooms-before-next-thread");
+        args.push_back(std::to_string(options.roomsBeforeNextThread));
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // a load generator that dies takes its server with it
@@ -684,9 +698,7 @@ pid_t StartServer(const std::string& program, uint16_t port, int rooms, int thre
         // would get only what the generator's threads leave of it on a busy machine. In a session of its
         // own it competes as a service on its own host does.
         setsid();
-        execl(program.c_str(), "moonfold-server", "--listen", listen.c_str(), "--log-level", "warn",
-              "--max-connections", connections.c_str(), "--threads", threadCount.c_str(),
-              static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     return child;
@@ -694,7 +706,7 @@ pid_t StartServer(const std::string& program, uint16_t port, int rooms, int thre
 
 }  // namespace
 
-int Run(Settings s, const std::string& serverUrl, int serverThreads, int processes) {
+int Run(Settings s, const std::string& serverUrl, const ServerOptions& server, int processes) {
     signal(SIGPIPE, SIG_IGN);
 
     // 1. Descriptors: the server this starts inherits the raised limit; the clients are split so that each
@@ -722,7 +734,7 @@ int Run(Settings s, const std::string& serverUrl, int serverThreads, int process
             return 1;
         }
         s.port = FreePort();
-        serverPid = StartServer(program.string(), s.port, s.rooms, serverThreads);
+        serverPid = StartServer(program.string(), s.port, s.rooms, server);
         for (int i = 0; i < 500; ++i) {
             if (ReadMetrics(s, true).cpuSeconds >= 0) break;
             std::this_thread::sleep_for(10ms);
@@ -856,7 +868,7 @@ int RunCluster(Settings s, const std::vector<std::string>& serverUrls, int proce
         }
         s.servers.push_back({url->host, url->port, url->path});
     }
-    return Run(std::move(s), serverUrls.front(), 1, processes);
+    return Run(std::move(s), serverUrls.front(), ServerOptions{}, processes);
 }
 
 }  // namespace loadgen

@@ -27,10 +27,16 @@ struct Settings {
     std::vector<Server> servers;
 };
 
+// The moonfold-server the generator starts when it is given none.
+struct ServerOptions {
+    int threads = 1;
+    size_t roomsBeforeNextThread = 0;  // its --rooms-before-next-thread; 0: the server's default
+};
+
 // Runs the generators against the service at `serverUrl` (ws://HOST:PORT), or against a moonfold-server it
-// starts with `serverThreads` threads when that is empty, over `processes` generator processes (0: as many
-// as the descriptor limit asks for). Returns the program's exit code.
-int Run(Settings s, const std::string& serverUrl, int serverThreads, int processes);
+// starts with `server` when that is empty, over `processes` generator processes (0: as many as the
+// descriptor limit asks for). Returns the program's exit code.
+int Run(Settings s, const std::string& serverUrl, const ServerOptions& server, int processes);
 // The same against running servers of one cluster (--servers URL1,URL2,...).
 int RunCluster(Settings s, const std::vector<std::string>& serverUrls, int processes);
 

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     loadgen::Settings s;
     std::string serverUrl;
-    int serverThreads = 1;
+    loadgen::ServerOptions server;
     int processes = 0;
     CLI::App app{"moonfold-loadgen: relay latency, loss and CPU of the room service under many rooms"};
     app.add_option("--rooms", s.rooms, "Rooms of two clients")
@@ -35,9 +35,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 64));
     app.add_option("--processes", processes, "Generator processes (default: as the descriptor limit needs)")
         ->check(CLI::Range(1, 64));
-    app.add_option("--server-threads", serverThreads, "--threads of the service it starts")
+    app.add_option("--server-threads", server.threads, "--threads of the service it starts")
         ->capture_default_str();
+    app.add_option("--server-rooms-before-next-thread", server.roomsBeforeNextThread,
+                   "--rooms-before-next-thread of the service it starts (default: the service's)")
+        ->check(CLI::PositiveNumber);
     if (auto exitCode = CommandLine::Parse(app, argc, argv)) return *exitCode;
     if (!serverUrls.empty()) return loadgen::RunCluster(std::move(s), serverUrls, processes);
-    return loadgen::Run(std::move(s), serverUrl, serverThreads, processes);
+    return loadgen::Run(std::move(s), serverUrl, server, processes);
 }

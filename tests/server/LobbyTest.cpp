@@ -130,6 +130,7 @@ TEST_F(LobbyTest, CreatorIsMasterAndJoinerSeesBoth) {
 }
 
 TEST_F(LobbyTest, RoomsGoToTheLeastLoadedHomeAndTheirMembersLearnIt) {
+    limits.roomsBeforeNextHome = 1;
     lobby = Lobby(limits, 1, 3);
     std::vector<std::shared_ptr<FakePeer>> creators;
     for (int i = 0; i < 4; ++i) {
@@ -152,6 +153,30 @@ TEST_F(LobbyTest, RoomsGoToTheLeastLoadedHomeAndTheirMembersLearnIt) {
     auto late = Connect();
     Send(late, wire::CreateRoom{"late", 2, false, true});
     EXPECT_EQ(Lobby::HomeOf(*late), 1u);
+}
+
+// A lightly loaded server keeps its rooms on few threads: each home fills before the next gets a room, a
+// home that lost rooms fills again first, and once every home is full the least loaded takes the next.
+TEST_F(LobbyTest, HomesFillInOrderBeforeRoomsAreSpread) {
+    limits.roomsBeforeNextHome = 2;
+    lobby = Lobby(limits, 1, 3);
+    std::vector<std::shared_ptr<FakePeer>> creators;
+    auto create = [&] {
+        creators.push_back(Connect());
+        Send(creators.back(), wire::CreateRoom{std::nullopt, 2, true, true});
+        return Lobby::HomeOf(*creators.back());
+    };
+    std::vector<std::optional<size_t>> homes;
+    for (int i = 0; i < 5; ++i) homes.push_back(create());
+    EXPECT_EQ(homes, (std::vector<std::optional<size_t>>{0, 0, 1, 1, 2}));
+
+    Send(creators[0], wire::LeaveRoom{});  // home 0 is below its share again
+    EXPECT_EQ(create(), 0u);
+    EXPECT_EQ(create(), 2u);
+    EXPECT_EQ(lobby.RoomsPerHome(), (std::vector<size_t>{2, 2, 2}));
+    EXPECT_EQ(create(), 0u) << "every home is full: the least loaded, the first of equals";
+    EXPECT_EQ(create(), 1u);
+    EXPECT_TRUE(lobby.IsConsistent());
 }
 
 TEST_F(LobbyTest, RoomsWithoutNameGetUniqueNames) {

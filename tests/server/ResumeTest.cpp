@@ -127,6 +127,7 @@ class ResumeTest : public ::testing::TestWithParam<int> {
         s.shutdownGrace = 2000ms;
         s.resumeGrace = 600s;  // the cases that need it to end set it short
         s.clientAddressHeader = "X-Real-IP";
+        s.lobby.roomsBeforeNextHome = 1;  // on four threads, rooms on every one of them
         return s;
     }
     void Start(server::ServerSettings s = Settings()) {

@@ -35,6 +35,7 @@ server::ServerSettings TestSettings() {
     s.shutdownGrace = 2000ms;
     // These cases are about connections that end; held sessions and resumes have their own (ResumeTest).
     s.resumeGrace = 0ms;
+    s.lobby.roomsBeforeNextHome = 1;  // on four threads, rooms on every one of them
     return s;
 }
 
