@@ -105,7 +105,7 @@ struct Position {
     bool ShownAt(int32_t cell) const { return (shown >> cell) & 1u; }
     bool IsEmpty(int32_t cell) const { return squares[static_cast<size_t>(cell)] == emptySquare; }
 
-    static size_t HandSlot(Side side) { return side == Side::OPPONENT ? 1 : 0; }
+    static size_t HandSlot(Side side) { return static_cast<size_t>(side == Side::OPPONENT); }
     int32_t HandSize(Side side) const { return handCount[HandSlot(side)]; }
     int32_t HandKind(Side side, int32_t position) const { return HandAt(side, position) & 7; }
     bool HandShown(Side side, int32_t position) const { return (HandAt(side, position) & shownBit) != 0; }
