@@ -329,13 +329,14 @@ constexpr CodeWindows MakeCodeWindows() {
 }
 constexpr CodeWindows codeWindows = MakeCodeWindows();
 
-// For every window: how many targets it holds, and per side the bits of its targets in that side's
-// direction order (ascending for MINE, descending for OPPONENT), a byte each, with 4 (the piece's own
-// cell) in the bytes after the last. Adding the cell less 4 to every byte at once gives the target
-// cells: each byte's sum lies within 0-18, so none spills into the next.
+// For every window: how many targets it holds, and per side the offsets of its targets in that side's
+// direction order (ascending for MINE, descending for OPPONENT), a byte each, with 0 (the piece's own
+// cell) in the bytes after the last. Adding the cell to every byte at once gives the target cells: the
+// offsets lie within -4..4 and each sum is a cell, so in the wrapped sum of the whole words no byte
+// spills into the next.
 struct WindowTables {
     std::array<uint8_t, 512> counts{};
-    std::array<std::array<uint64_t, 512>, 2> bits{};
+    std::array<std::array<uint64_t, 512>, 2> offsets{};
 };
 constexpr WindowTables MakeWindowTables() {
     WindowTables tables{};
@@ -350,8 +351,8 @@ constexpr WindowTables MakeWindowTables() {
         tables.counts[window] = static_cast<uint8_t>(k);
         const size_t count = k < 8 ? k : 8;
         for (size_t i = 0; i < 8; ++i) {
-            tables.bits[0][window] |= ascending[i] << (8 * i);
-            tables.bits[1][window] |= (i < count ? ascending[count - 1 - i] : 4) << (8 * i);
+            tables.offsets[0][window] += (ascending[i] - 4) << (8 * i);
+            tables.offsets[1][window] += ((i < count ? ascending[count - 1 - i] : 4) - 4) << (8 * i);
         }
     }
     return tables;
@@ -371,7 +372,7 @@ constexpr std::array<uint32_t, 16> reciprocals = MakeReciprocals();
 MoveSet::MoveSet(const Position& position) {
     if (position.Ended()) return;
     const size_t slot = Position::HandSlot(position.SideToMove());
-    const std::array<uint64_t, 512>& bits = windowTables.bits[slot];
+    const std::array<uint64_t, 512>& offsets = windowTables.offsets[slot];
     // Locals, not members, in the loop: the byte stores below could otherwise alias them.
     size_t total = 0;
     const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
@@ -387,7 +388,7 @@ MoveSet::MoveSet(const Position& position) {
         const uint32_t window =
             reach & (((reach & windowHiddenWolf) != 0 ? emptyAround : notOwnAround) >> cell);
         const uint64_t from = everyByte * cell;
-        const uint64_t to = bits[window] + from - 4 * everyByte;
+        const uint64_t to = offsets[window] + from;
         std::memcpy(froms_.data() + total, &from, sizeof from);
         std::memcpy(tos_.data() + total, &to, sizeof to);
         total += windowTables.counts[window];
