@@ -3,6 +3,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 namespace rules {
 namespace {
@@ -380,18 +381,28 @@ MoveSet::MoveSet(const Position& position) {
     // piece's neighbourhood at bit 4.
     const uint32_t notOwnAround = notOwn << 4, emptyAround = empty << 4;
     const uint32_t shownCodes = static_cast<uint32_t>(position.shown) << 5;
-    for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
-        const auto cell = static_cast<uint32_t>(std::countr_zero(own));
-        const uint32_t code = position.squares[cell] | ((shownCodes >> cell) & shownCode);
-        const uint32_t reach = codeWindows[code][cell];
-        // The shifted mask clears the flag.
-        const uint32_t window =
-            reach & (((reach & windowHiddenWolf) != 0 ? emptyAround : notOwnAround) >> cell);
-        const uint64_t from = everyByte * cell;
-        const uint64_t to = offsets[window] + from;
-        std::memcpy(froms_.data() + total, &from, sizeof from);
-        std::memcpy(tos_.data() + total, &to, sizeof to);
-        total += windowTables.counts[window];
+    const uint32_t pieces = position.occupied[slot];
+    // A revealed Wolf of the side to move is rare: without one, a piece's code is its square.
+    auto addSteps = [&](auto anyShown) {
+        for (uint32_t own = pieces; own != 0; own &= own - 1) {
+            const auto cell = static_cast<uint32_t>(std::countr_zero(own));
+            uint32_t code = position.squares[cell];
+            if constexpr (decltype(anyShown)::value) code |= (shownCodes >> cell) & shownCode;
+            const uint32_t reach = codeWindows[code][cell];
+            // The shifted mask clears the flag.
+            const uint32_t window =
+                reach & (((reach & windowHiddenWolf) != 0 ? emptyAround : notOwnAround) >> cell);
+            const uint64_t from = everyByte * cell;
+            const uint64_t to = offsets[window] + from;
+            std::memcpy(froms_.data() + total, &from, sizeof from);
+            std::memcpy(tos_.data() + total, &to, sizeof to);
+            total += windowTables.counts[window];
+        }
+    };
+    if ((position.shown & pieces) != 0) {
+        addSteps(std::true_type{});
+    } else {
+        addSteps(std::false_type{});
     }
     steps_ = static_cast<int32_t>(total);
     empty_ = static_cast<uint16_t>(empty);
