@@ -222,8 +222,8 @@ class History {
     }
     void Clear() {
         size_ = 0;
-        // Two words at a time: a plain fill compiles to a string store, whose start-up costs as much
-        // as a few plies of a playout, and a playout clears the history first.
+        // Two words at a time: a plain fill compiles to a string store, whose start-up alone costs
+        // several times these stores, and every playout clears its history first.
         for (size_t i = 0; i < seen_.size(); i += 2) {
             seen_[i] = 0;
             seen_[i + 1] = 0;
@@ -266,8 +266,9 @@ class History {
 // steps by ascending source cell, each piece's in direction order, then its drops by hand position and
 // cell. The same order as GameBoard's lists.
 void LegalMoves(const Position& position, MoveList& out);
-// The legal moves of the side to move as bit sets, for playouts: counted and indexed without building
-// the list. Nth(n) is LegalMoves' n-th move (0 <= n < Count()).
+// The legal moves of the side to move, for playouts: each piece's steps written eight at a time from
+// bit sets, the drops counted and indexed without a list. Nth(n) is LegalMoves' n-th move
+// (0 <= n < Count()).
 class MoveSet {
   public:
     explicit MoveSet(const Position& position);
