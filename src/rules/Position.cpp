@@ -3,6 +3,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 namespace rules {
 namespace {
@@ -309,28 +310,56 @@ int32_t NthBit(uint32_t bits, int32_t n) {
 // The targets of the piece on `cell` as seen from it: bit j for the cell at offset j - 4. Every step
 // lands within four cells of its start, so nine bits hold them all (bit 4, the piece's own cell, is
 // never set).
-uint32_t Window(uint32_t targets, uint32_t cell) {
+constexpr uint32_t Window(uint32_t targets, uint32_t cell) {
     return ((targets << 4) >> cell) & 0x1ffu;
 }
-// For every window: how many targets it holds, and the offset of its k-th target from the lowest.
+// The reach of codeReach as windows; a hidden Wolf's entries carry windowHiddenWolf, far above every
+// bit that a mask shifted by a cell can have.
+inline constexpr uint32_t windowHiddenWolf = 1u << 31;
+using CodeWindows = std::array<std::array<uint32_t, 16>, 2 * shownCode>;
+constexpr CodeWindows MakeCodeWindows() {
+    CodeWindows table{};
+    for (size_t code = 0; code < table.size(); ++code) {
+        for (uint32_t cell = 0; cell < cellCount; ++cell) {
+            const uint32_t reach = codeReach[code][cell];
+            table[code][cell] =
+                Window(reach & allCells, cell) | ((reach & hiddenWolfFlag) != 0 ? windowHiddenWolf : 0);
+        }
+    }
+    return table;
+}
+constexpr CodeWindows codeWindows = MakeCodeWindows();
+
+// For every window: how many targets it holds, and per side the offsets of its targets in that side's
+// direction order (ascending for MINE, descending for OPPONENT), a byte each, with 0 (the piece's own
+// cell) in the bytes after the last. Adding the cell to every byte at once gives the target cells: the
+// offsets lie within -4..4 and each sum is a cell, so in the wrapped sum of the whole words no byte
+// spills into the next.
 struct WindowTables {
     std::array<uint8_t, 512> counts{};
-    std::array<std::array<int8_t, 8>, 512> offsets{};
+    std::array<std::array<uint64_t, 512>, 2> offsets{};
 };
 constexpr WindowTables MakeWindowTables() {
     WindowTables tables{};
     for (size_t window = 0; window < 512; ++window) {
+        std::array<uint64_t, 8> ascending{4, 4, 4, 4, 4, 4, 4, 4};
         size_t k = 0;
-        for (int8_t bit = 0; bit < 9; ++bit) {
+        for (uint64_t bit = 0; bit < 9; ++bit) {
             if (((window >> bit) & 1u) == 0) continue;
-            if (k < 8) tables.offsets[window][k] = static_cast<int8_t>(bit - 4);
+            if (k < 8) ascending[k] = bit;
             ++k;
         }
         tables.counts[window] = static_cast<uint8_t>(k);
+        const size_t count = k < 8 ? k : 8;
+        for (size_t i = 0; i < 8; ++i) {
+            tables.offsets[0][window] += (ascending[i] - 4) << (8 * i);
+            tables.offsets[1][window] += ((i < count ? ascending[count - 1 - i] : 4) - 4) << (8 * i);
+        }
     }
     return tables;
 }
 constexpr WindowTables windowTables = MakeWindowTables();
+inline constexpr uint64_t everyByte = 0x0101010101010101ULL;
 
 // n / d for n < 4096 and 1 <= d <= 15 by a multiplication.
 constexpr std::array<uint32_t, 16> MakeReciprocals() {
@@ -344,39 +373,45 @@ constexpr std::array<uint32_t, 16> reciprocals = MakeReciprocals();
 MoveSet::MoveSet(const Position& position) {
     if (position.Ended()) return;
     const size_t slot = Position::HandSlot(position.SideToMove());
-    reverse_ = -static_cast<int32_t>(slot);
+    const std::array<uint64_t, 512>& offsets = windowTables.offsets[slot];
     // Locals, not members, in the loop: the byte stores below could otherwise alias them.
-    int32_t pieces = 0, total = 0;
+    size_t total = 0;
     const uint32_t notOwn = NotOwn(position, slot), empty = EmptyCells(position);
-    for (uint32_t own = position.occupied[slot]; own != 0; own &= own - 1) {
-        const auto cell = static_cast<uint32_t>(std::countr_zero(own));
-        const uint32_t window = Window(TargetsOf(position, cell, notOwn, empty), cell);
-        const uint64_t index = 0x0101010101010101ULL * static_cast<uint64_t>(pieces);
-        std::memcpy(pieceOf_.data() + total, &index, sizeof index);
-        firsts_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
-        total += windowTables.counts[window];
-        from_[static_cast<size_t>(pieces)] = static_cast<int8_t>(cell);
-        windows_[static_cast<size_t>(pieces)] = static_cast<uint16_t>(window);
-        ends_[static_cast<size_t>(pieces)] = static_cast<uint8_t>(total);
-        ++pieces;
+    // The masks and the revealed bits moved as the windows are, so that one shift by the cell puts a
+    // piece's neighbourhood at bit 4.
+    const uint32_t notOwnAround = notOwn << 4, emptyAround = empty << 4;
+    const uint32_t shownCodes = static_cast<uint32_t>(position.shown) << 5;
+    const uint32_t pieces = position.occupied[slot];
+    // A revealed Wolf of the side to move is rare: without one, a piece's code is its square.
+    auto addSteps = [&](auto anyShown) {
+        for (uint32_t own = pieces; own != 0; own &= own - 1) {
+            const auto cell = static_cast<uint32_t>(std::countr_zero(own));
+            uint32_t code = position.squares[cell];
+            if constexpr (decltype(anyShown)::value) code |= (shownCodes >> cell) & shownCode;
+            const uint32_t reach = codeWindows[code][cell];
+            // The shifted mask clears the flag.
+            const uint32_t window =
+                reach & (((reach & windowHiddenWolf) != 0 ? emptyAround : notOwnAround) >> cell);
+            const uint64_t from = everyByte * cell;
+            const uint64_t to = offsets[window] + from;
+            std::memcpy(froms_.data() + total, &from, sizeof from);
+            std::memcpy(tos_.data() + total, &to, sizeof to);
+            total += windowTables.counts[window];
+        }
+    };
+    if ((position.shown & pieces) != 0) {
+        addSteps(std::true_type{});
+    } else {
+        addSteps(std::false_type{});
     }
-    pieces_ = pieces;
-    steps_ = total;
+    steps_ = static_cast<int32_t>(total);
     empty_ = static_cast<uint16_t>(empty);
     empties_ = static_cast<uint8_t>(CountCells(empty_));
-    total_ = total + position.handCount[slot] * empties_;
+    total_ = steps_ + position.handCount[slot] * empties_;
 }
 
 Move MoveSet::Nth(int32_t n) const {
-    if (n < steps_) {
-        const size_t i = pieceOf_[static_cast<size_t>(n)];
-        const int32_t first = firsts_[i];
-        const int32_t count = ends_[i] - first;
-        const int32_t within = n - first;
-        // OPPONENT's targets count from the top: within becomes count - 1 - within, without a branch.
-        const auto k = static_cast<size_t>((within ^ reverse_) + (count & reverse_));
-        return Move::Step(from_[i], from_[i] + windowTables.offsets[windows_[i]][k]);
-    }
+    if (n < steps_) return Move::Step(froms_[static_cast<size_t>(n)], tos_[static_cast<size_t>(n)]);
     n -= steps_;
     const auto hand = static_cast<int32_t>((static_cast<uint32_t>(n) * reciprocals[empties_]) >> 16);
     return Move::Drop(NthBit(empty_, n - hand * empties_), hand);
@@ -410,9 +445,10 @@ Outcome Apply(Position& position, History& history, Move move) {
     // Every cell change below goes to the position and to the staged record alike.
     Squares& staged = history.Stage(position.squares);
     if (move.IsDrop()) {
-        const Side side = position.SideToMove();
+        const auto slot = static_cast<size_t>(position.turnCount & 1);  // the side to move's
+        const auto side = static_cast<Side>(slot);
         outcome.drop = true;
-        const int32_t kind = position.HandKind(side, move.hand);
+        const int32_t kind = position.hands[slot][static_cast<size_t>(move.hand)] & 7;
         position.RemoveFromHand(side, move.hand);
         // A dropped piece is a new piece of the dropping side: a Wolf comes back hidden.
         Fill(position, staged, to, SquareOf(kind, side), false);

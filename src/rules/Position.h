@@ -105,7 +105,7 @@ struct Position {
     bool ShownAt(int32_t cell) const { return (shown >> cell) & 1u; }
     bool IsEmpty(int32_t cell) const { return squares[static_cast<size_t>(cell)] == emptySquare; }
 
-    static size_t HandSlot(Side side) { return side == Side::OPPONENT ? 1 : 0; }
+    static size_t HandSlot(Side side) { return static_cast<size_t>(side == Side::OPPONENT); }
     int32_t HandSize(Side side) const { return handCount[HandSlot(side)]; }
     int32_t HandKind(Side side, int32_t position) const { return HandAt(side, position) & 7; }
     bool HandShown(Side side, int32_t position) const { return (HandAt(side, position) & shownBit) != 0; }
@@ -222,7 +222,12 @@ class History {
     }
     void Clear() {
         size_ = 0;
-        seen_ = {};
+        // Two words at a time: a plain fill compiles to a string store, whose start-up alone costs
+        // several times these stores, and every playout clears its history first.
+        for (size_t i = 0; i < seen_.size(); i += 2) {
+            seen_[i] = 0;
+            seen_[i + 1] = 0;
+        }
     }
 
     // A move writes the squares it makes into the next record as it changes them: the record starts as
@@ -261,8 +266,9 @@ class History {
 // steps by ascending source cell, each piece's in direction order, then its drops by hand position and
 // cell. The same order as GameBoard's lists.
 void LegalMoves(const Position& position, MoveList& out);
-// The legal moves of the side to move as bit sets, for playouts: counted and indexed without building
-// the list. Nth(n) is LegalMoves' n-th move (0 <= n < Count()).
+// The legal moves of the side to move, for playouts: each piece's steps written eight at a time from
+// bit sets, the drops counted and indexed without a list. Nth(n) is LegalMoves' n-th move
+// (0 <= n < Count()).
 class MoveSet {
   public:
     explicit MoveSet(const Position& position);
@@ -270,21 +276,15 @@ class MoveSet {
     Move Nth(int32_t n) const;
 
   private:
-    // Only the first pieces_ entries are written.
-    std::array<int8_t, cellCount> from_;
-    std::array<uint16_t, cellCount> windows_;  // each piece's targets, bit j at offset j - 4 from it
-    // The steps of the pieces before this one, and up to and including it.
-    std::array<uint8_t, cellCount> firsts_;
-    std::array<uint8_t, cellCount> ends_;
-    // Step n belongs to piece pieceOf_[n] (n < steps_): each piece writes its index over eight bytes
-    // from its first step, so finding a step's piece is one load, not a search.
-    std::array<uint8_t, cellCount * 8 + 8> pieceOf_;
-    int32_t pieces_ = 0;
+    // Step n goes from froms_[n] to tos_[n] (n < steps_). Each piece writes eight bytes of each from its
+    // first step (its own steps, then bytes the next piece writes over), so that finding a step is one
+    // load, not a search.
+    std::array<int8_t, cellCount * 8 + 8> froms_;
+    std::array<int8_t, cellCount * 8 + 8> tos_;
     int32_t steps_ = 0;
     int32_t total_ = 0;
     uint16_t empty_ = 0;
     uint8_t empties_ = 0;
-    int32_t reverse_ = 0;  // all ones for OPPONENT, whose directions run down the cell order
 };
 // The same for any side, ended or not (what GameBoard offers).
 void AppendSteps(const Position& position, Side side, MoveList& out);

@@ -193,6 +193,39 @@ TEST(Position, MoveSetIndexesTheLegalMovesOfRandomGames) {
     EXPECT_GT(withDrops, positions / 10) << "the games reach positions with drops";
 }
 
+// A Wolf of the side to move captures once revealed and only then; MoveSet reads the revealed bits only
+// when such a Wolf stands, and must agree with LegalMoves either way, for both sides.
+TEST(Position, MoveSetLetsOnlyARevealedWolfOfTheMoverCapture) {
+    struct Case {
+        const char* what;
+        const char* diagram;
+        int32_t turn;
+        Move capture;
+        bool legal;
+    };
+    const Case cases[] = {
+        {"MINE's revealed Wolf", ".k. .v. .W*. ... .K.", 0, Move::Step(7, 4), true},
+        {"MINE's hidden Wolf", ".k. .v. .W. ... .K.", 0, Move::Step(7, 4), false},
+        {"OPPONENT's revealed Wolf", ".k. ... .w*. .V. .K.", 1, Move::Step(7, 10), true},
+        {"OPPONENT's hidden Wolf", ".k. ... .w. .V. .K.", 1, Move::Step(7, 10), false},
+        {"MINE's hidden Wolf beside the other's revealed one", ".k. .w*. .W. ... .K.", 0, Move::Step(7, 4),
+         false},
+    };
+    rules::MoveList moves;
+    for (const Case& c : cases) {
+        const Position position = At(c.diagram, c.turn);
+        rules::LegalMoves(position, moves);
+        const rules::MoveSet set(position);
+        ASSERT_EQ(set.Count(), static_cast<int32_t>(moves.size())) << c.what;
+        bool found = false;
+        for (size_t n = 0; n < moves.size(); ++n) {
+            ASSERT_EQ(set.Nth(static_cast<int32_t>(n)), moves[n]) << c.what << ", move " << n;
+            found = found || moves[n] == c.capture;
+        }
+        EXPECT_EQ(found, c.legal) << c.what;
+    }
+}
+
 TEST(Position, IsLegalChecksAReceivedMove) {
     Position position = At(".k. ... .v. .W. .K.", 0);
     position.AddToHand(Side::MINE, rules::hunter);
