@@ -15,8 +15,7 @@
 // pair meets across servers and the join figures include following the redirect; cpu then adds up every
 // server's /metrics). Without --server it starts
 // build/server/moonfold-server in a child process. Figures and how they were taken: docs/operations.md,
-// "Capacity" (one server thread: about 30 µs of CPU a relayed message at 10,000 a second, 1.9 times the raw
-// echo's; 10 µs when saturated at about 100,000 a second).
+// "Capacity".
 //
 // Every client is a descriptor, and one process may hold only so many: the clients are spread over as many
 // generator processes as the descriptor limit asks for. They share the measured window by the system's
